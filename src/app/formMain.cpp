@@ -1,0 +1,360 @@
+#include "formMain.h"
+
+#include "ui_formMain.h"
+
+#include "app/ErrorLog.h"
+#include "app/KtDialogs.h"
+#include "app/formSplash.h"
+#include "meter/AnalogMeter.h"
+#include "platform/Application.h"
+#include "platform/Error.h"
+#include "platform/ExceptionGuard.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/Strings.h"
+#include "platform/Timer.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMoveEvent>
+#include <QScreen>
+#include <QThread>
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+const QString kGeneral = QStringLiteral("General");
+const QString kAppTitleCaption = QStringLiteral("Application.Title");
+
+WinRect desktopRect() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect d = screen->virtualGeometry();
+    return {d.left(), d.top(), d.left() + d.width(), d.top() + d.height()};
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::frmMain>()) {
+    ui->setupUi(this);
+    PageControl1 = ui->PageControl1;
+    chkPoll = ui->chkPoll;
+    chkAutoCheckUpdates = ui->chkAutoCheckUpdates;
+    applyFixedSize();
+
+    // The layout's timers, all disabled until the program arms them.
+    tmrStartup = new platform::Timer(100, this);
+    tmrSplash = new platform::Timer(10, this);
+    tmrUpdate = new platform::Timer(7000, this);
+    tmrPoll = new platform::Timer(50, this);
+    tmrStartup->setOnTimer([this] { tmrStartupTimer(); });
+    tmrSplash->setOnTimer([this] { tmrSplashTimer(); });
+    tmrUpdate->setOnTimer([this] { tmrUpdateTimer(); });
+    tmrPoll->setOnTimer([this] { tmrPollTimer(); });
+
+    // Any change of the check mark, by a click or by code, switches the poll timer.
+    connect(chkPoll, &QCheckBox::toggled, this, [this] { platform::guarded([this] { chkPollClick(); }); });
+
+    watchDisplayChanges();
+}
+
+TfrmMain::~TfrmMain() { FormDestroy(); }
+
+void TfrmMain::FormCreate() {
+    FullLogging = true;
+    InverterConnected = false;
+    Pollcntr = 20;
+    ClearFields();
+    InvTime = 0;
+    LogFile = std::make_unique<ActivityLog>();
+    WorkDir.clear();
+    ReqID = 0;
+    MRCommand = std::make_unique<platform::MultiReadLock>();
+    MRInvInfo = std::make_unique<platform::MultiReadLock>();
+    MRInvData = std::make_unique<platform::MultiReadLock>();
+    SendingRequest = false;
+    MustClose = false;
+    UpdateSilent = true;
+    BusyIECheck = false;
+    Online = false;
+    StartingUp = true;
+    AppVer = GetAppVersion();
+    OSVer = GetOSDetails();
+
+    WorkDir = platform::Trim(GetPublicDocumentsFolder());
+    if (WorkDir.isEmpty()) {
+        CloseSplashScreen();
+        MsgBox(QStringLiteral("Unable to determine My Documents folder path - application will "
+                              "now close."),
+               0, kAppTitleCaption);
+        LogError(QStringLiteral("Unable to determine My Documents folder path."));
+        platform::terminate();
+        return;
+    }
+    WorkDir += platform::applicationTitle() + u'/';
+    platform::forceDirectories(WorkDir);
+
+    LogFile->setWorkDir(WorkDir);
+    try {
+        LogFile->load();
+    } catch (const std::exception& e) {
+        // An unreadable log must not stop the program, nor be overwritten: it moves
+        // aside under a name that says why, and the program starts a fresh one.
+        const QString path = LogFile->filePath();
+        const QString aside = path + QStringLiteral(".unreadable-") +
+                              platform::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        const bool moved = QFile::rename(path, aside);
+        LogError(QStringLiteral("The activity log could not be read (%1). %2")
+                     .arg(platform::messageOf(e),
+                          moved ? QStringLiteral("It was moved to ") + aside
+                                : QStringLiteral("It could not be moved aside; a new log starts in "
+                                                 "memory and will replace it.")));
+    }
+    {
+        const auto hold = HoldLog();
+        WriteLog(QString(97, u'*'));
+        WriteLog(QStringLiteral("Solmira (") + AppVer + QStringLiteral(") is starting up."));
+    }
+
+    IniFileName = WorkDir + platform::executableBaseName() + QStringLiteral(".ini");
+    CloseSplash = false;
+    SplashClosed = false;
+    if (frmSplash) {
+        frmSplash->lblVersion->setText(QStringLiteral("Version: ") + AppVer);
+        frmSplash->lblInfo->setText(QStringLiteral("Initializing application..."));
+    }
+    platform::processMessages();
+    applyFixedSize();
+    platform::setHintHidePause(15000);
+    setWindowTitle(platform::applicationTitle() + u' ' + AppVer);
+    setSplashInfo(QStringLiteral("Loading settings..."));
+    platform::processMessages();
+    LoadSettingsFromIni();
+    PageControl1->setCurrentIndex(0);
+    SetupAnalogMeters();
+    tmrStartup->setEnabled(true);
+}
+
+QString TfrmMain::GetPublicDocumentsFolder() { return platform::documentsFolder(); }
+
+void TfrmMain::setSplashInfo(const QString& text) {
+    try {
+        if (frmSplash)
+            frmSplash->lblInfo->setText(text);
+    } catch (...) {
+        // The splash is only decoration; a failure to write it changes nothing.
+    }
+}
+
+void TfrmMain::destroySplash() {
+    try {
+        if (frmSplash) {
+            frmSplash->close();
+            delete frmSplash; // clears frmSplash
+        }
+    } catch (...) {
+    }
+}
+
+void TfrmMain::tmrStartupTimer() {
+    tmrStartup->setEnabled(false);
+    platform::processMessages();
+    int step = 0;
+    try {
+        setSplashInfo(QStringLiteral("Preparing datasets..."));
+        setSplashInfo(QString());
+        platform::processMessages();
+        step = 29;
+        StartingUp = false;
+        tmrSplash->setInterval(500);
+        tmrSplash->setEnabled(true);
+    } catch (const std::exception& e) {
+        CloseSplashScreen();
+        const QString text = QStringLiteral("Error occured during startup. Step ") +
+                             QString::number(step) + QStringLiteral(" - Message: ") +
+                             platform::messageOf(e);
+        MsgBox(text, 0, kAppTitleCaption);
+        LogError(QStringLiteral("tmrStartupTimer - ") + text);
+    }
+}
+
+void TfrmMain::tmrSplashTimer() {
+    tmrSplash->setEnabled(false);
+    platform::processMessages();
+    if (CloseSplash && !SplashClosed) {
+        // A message box asked for the splash to go before start-up had finished: close
+        // it and probe, but leave polling to the start-up step or the user.
+        try {
+            if (frmSplash)
+                frmSplash->hide();
+        } catch (...) {
+        }
+        platform::processMessages();
+        destroySplash();
+        SplashClosed = true;
+        platform::processMessages();
+        EnableCtrls();
+        OnlineCheck();
+        return;
+    }
+    try {
+        CloseSplash = true;
+        platform::processMessages();
+        if (!SplashClosed) {
+            destroySplash();
+            SplashClosed = true;
+            platform::processMessages();
+        }
+        EnableCtrls();
+        OnlineCheck();
+        chkPoll->setChecked(true);
+    } catch (...) {
+        EnableCtrls();
+        OnlineCheck();
+        chkPoll->setChecked(true);
+    }
+}
+
+void TfrmMain::OnlineCheck() {
+    Online = CheckOnline();
+    if (MustClose) {
+        platform::terminate();
+        return;
+    }
+    if (Online && chkAutoCheckUpdates->isChecked())
+        CheckForUpdate(true);
+}
+
+void TfrmMain::CloseSplashScreen() {
+    if (CloseSplash)
+        return;
+    CloseSplash = true;
+    tmrSplash->setEnabled(true);
+    for (int round = 0; round < 10; ++round) {
+        platform::processMessages();
+        QThread::msleep(5);
+        platform::processMessages();
+    }
+}
+
+void TfrmMain::EnableCtrls() {}
+
+bool TfrmMain::FormCloseQuery() {
+    try {
+        platform::IniFile ini(IniFileName);
+        ini.writeInteger(kGeneral, QStringLiteral("MainFormLastXPos"), pos().x());
+        ini.writeInteger(kGeneral, QStringLiteral("MainFormLastYPos"), pos().y());
+    } catch (...) {
+        // The position is a convenience; failing to save it must not keep the window
+        // from closing or skip the checks below.
+    }
+    if (CheckingForUpdates) {
+        MsgBox(QStringLiteral("Busy checking for an updated version of the application.\r\r"
+                              "Please wait for a few seconds and try again."),
+               0, kAppTitleCaption);
+        return false;
+    }
+    MustClose = true;
+    platform::terminate();
+    return true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    platform::guarded([&] { canClose = FormCloseQuery(); });
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TfrmMain::FormDestroy() {
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    try {
+        // A command exchange still running uses the log and the locks; it ends first.
+        JoinCommandThread();
+        if (LogFile) {
+            const auto hold = HoldLog();
+            WriteLog(QStringLiteral("Solmira is shutting down."));
+        }
+        LogFile.reset();
+        MRCommand.reset();
+        MRInvInfo.reset();
+        MRInvData.reset();
+    } catch (...) {
+    }
+    for (QLabel** panel :
+         {&pnlPVReading, &pnlGridReading, &pnlBatCapReading, &pnlBatCurReading, &pnlLoadReading}) {
+        delete *panel;
+        *panel = nullptr;
+    }
+    for (TAnalogMeter** meter : {&amPV, &amGrid, &amBatCap, &amBatCur, &amLoad}) {
+        delete *meter;
+        *meter = nullptr;
+    }
+}
+
+void TfrmMain::applyFixedSize() { setFixedSize(kClientWidth, kClientHeight); }
+
+void TfrmMain::WMDisplayChange() { applyFixedSize(); }
+
+void TfrmMain::watchDisplayChanges() {
+    auto watch = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { WMDisplayChange(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+        watch(screen);
+        WMDisplayChange();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { WMDisplayChange(); });
+}
+
+void TfrmMain::WMMoving(WinRect& drag) { drag = clampToDesktop(drag, desktopRect()); }
+
+void TfrmMain::placeWindow(int x, int y) {
+    placedAt_ = QPoint(x, y);
+    move(x, y);
+}
+
+void TfrmMain::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Only a move by the user is kept inside the desktop; a position the program set
+    // itself (a remembered one, perhaps on a monitor that is gone) stands as it is.
+    if (!isVisible() || pos() == placedAt_)
+        return;
+    const QRect frame = frameGeometry();
+    WinRect drag{frame.left(), frame.top(), frame.left() + frame.width(),
+                 frame.top() + frame.height()};
+    WMMoving(drag);
+    if (drag.left != frame.left() || drag.top != frame.top())
+        placeWindow(drag.left, drag.top);
+}
+
+platform::CriticalHold TfrmMain::HoldLog() {
+    return LogFile ? LogFile->hold() : platform::CriticalHold();
+}
+
+void TfrmMain::WriteLog(const QString& Line) {
+    if (LogFile)
+        LogFile->write(Line);
+}
+
+void TfrmMain::TraceLog(const QString& Line) {
+    if (FullLogging)
+        WriteLog(Line);
+}
+
+void TfrmMain::LogError(const QString& ErrMsg) {
+    appendErrorLog(ErrorLogContext{WorkDir, AppVer, OSVer}, ErrMsg);
+}

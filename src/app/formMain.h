@@ -1,0 +1,160 @@
+#pragma once
+
+#include "app/ActivityLog.h"
+#include "app/WindowGeometry.h"
+#include "monitor/InvInfo.h"
+#include "platform/Locks.h"
+#include "platform/Regional.h"
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+
+class QCheckBox;
+class QCloseEvent;
+class QLabel;
+class QMoveEvent;
+class QTabWidget;
+class TAnalogMeter;
+
+namespace platform {
+class Timer;
+}
+
+namespace Ui {
+class frmMain;
+}
+
+// The main window and the program's hub: it holds the shared state (flags, locks,
+// timers, the inverter records, the logs) and every room works through it. Each
+// subsystem's operations live in a file of their own (formMain*.cpp); this one holds
+// the window's lifecycle.
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    // The window is laid out in pixels for 96 dpi and never rescaled. Its client area
+    // is fixed; the outer size is what the window system adds around it, and is what
+    // placement rules use.
+    static constexpr int kClientWidth = 953;
+    static constexpr int kClientHeight = 658;
+    static constexpr int kOuterWidth = 959;
+    static constexpr int kOuterHeight = 696;
+
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // ---- State, in the documented order. Zero until FormCreate sets it. ----
+    TInvInfo InvInfo;           // guarded by MRInvInfo
+    TInvData InvData;           // guarded by MRInvData
+    int Pollcntr = 0;           // throttles the "not connected" log line
+    platform::TDateTime InvTime = 0; // estimated inverter clock; 0: no clock reply yet
+    platform::TDateTime dTime = 0;   // PC clock minus inverter clock, in days
+    std::unique_ptr<ActivityLog> LogFile; // the activity log; its lock is BlockWriteLog
+    bool CheckingForUpdates = false; // the version list is being downloaded
+    bool MustClose = false;          // closing has been accepted
+    bool UpdateSilent = false;
+    bool CloseSplash = false;        // closing the splash has been requested
+    bool BusyIECheck = false;        // the online probe is running
+    bool Online = false;
+    bool StartingUp = false;
+    QString OSVer;
+    QString WorkDir; // the work folder with a trailing "/", empty until known
+    bool SplashClosed = false;
+    TAnalogMeter* amPV = nullptr;
+    TAnalogMeter* amGrid = nullptr;
+    TAnalogMeter* amBatCap = nullptr;
+    TAnalogMeter* amBatCur = nullptr;
+    TAnalogMeter* amLoad = nullptr;
+    QLabel* pnlPVReading = nullptr;
+    QLabel* pnlGridReading = nullptr;
+    QLabel* pnlBatCapReading = nullptr;
+    QLabel* pnlBatCurReading = nullptr;
+    QLabel* pnlLoadReading = nullptr;
+    int ReqID = 0; // next slot of the poll cycle
+    int TC = 0;    // countdown to the next clock query
+    bool LoadViewPower = false;
+    QString LoadPower;
+    QString LoadPerc;
+    bool PVMultiArray = false;
+    std::unique_ptr<platform::MultiReadLock> MRInvInfo;
+    std::unique_ptr<platform::MultiReadLock> MRInvData;
+    QString IniFileName;
+    QString AppVer;
+    // Read by the command thread without a lock: atomic so that is well defined.
+    std::atomic<bool> FullLogging{false};
+    bool SendingRequest = false; // a command is in flight; guarded by MRCommand
+    std::unique_ptr<platform::MultiReadLock> MRCommand;
+    bool InverterConnected = false;
+    int PollInt = 0; // milliseconds
+
+    // ---- Components of the layout ----
+    QTabWidget* PageControl1 = nullptr;
+    QCheckBox* chkPoll = nullptr;
+    QCheckBox* chkAutoCheckUpdates = nullptr;
+    platform::Timer* tmrStartup = nullptr;
+    platform::Timer* tmrSplash = nullptr;
+    platform::Timer* tmrUpdate = nullptr;
+    platform::Timer* tmrPoll = nullptr;
+
+    // ---- Start-up and shut-down ----
+    void FormCreate();
+    static QString GetPublicDocumentsFolder();
+    void tmrStartupTimer();
+    void tmrSplashTimer();
+    void CloseSplashScreen();
+    void EnableCtrls();
+    // Returns whether the window may close.
+    bool FormCloseQuery();
+    void FormDestroy();
+    void WMDisplayChange();
+    void WMMoving(WinRect& drag);
+
+    // ---- Logs ----
+    // BlockWriteLog: hold it to keep a group of lines together. Every single write
+    // takes it too, so a caller cannot forget it.
+    [[nodiscard]] platform::CriticalHold HoldLog();
+    // Writes one line whatever FullLogging says.
+    void WriteLog(const QString& Line);
+    // Writes one trace line: only while FullLogging is on.
+    void TraceLog(const QString& Line);
+    void LogError(const QString& ErrMsg);
+
+    // ---- Settings, version, online probe and update check ----
+    void LoadSettingsFromIni();
+    QString GetAppVersion();
+    QString GetOSDetails();
+    virtual bool CheckOnline();
+    void CheckForUpdate(bool Silent);
+    void tmrUpdateTimer();
+
+    // ---- Monitoring ----
+    void ClearFields();
+    void SetupAnalogMeters();
+    void chkPollClick();
+    void tmrPollTimer();
+
+    // Waits until no command exchange is running; shut-down calls it before the log
+    // and the locks go.
+    void JoinCommandThread();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void OnlineCheck();
+    void applyFixedSize();
+    void placeWindow(int x, int y);
+    void setSplashInfo(const QString& text);
+    void destroySplash();
+    void watchDisplayChanges();
+
+    std::unique_ptr<Ui::frmMain> ui;
+    QPoint placedAt_{INT_MIN, INT_MIN}; // where the program itself put the window
+    bool destroyed_ = false;
+};
+
+// The main window, set by the entry point before FormCreate runs.
+extern TfrmMain* frmMain;

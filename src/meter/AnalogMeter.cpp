@@ -1,0 +1,3 @@
+#include "AnalogMeter.h"
+
+TAnalogMeter::TAnalogMeter(QWidget* parent) : QWidget(parent) {}

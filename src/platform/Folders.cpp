@@ -1,0 +1,50 @@
+#include "Folders.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+
+QString& baseNameOverride() {
+    static QString name;
+    return name;
+}
+
+} // namespace
+
+QString documentsFolder() {
+    QString folder;
+    if (qEnvironmentVariableIsSet("SOLMIRA_DOCUMENTS"))
+        folder = qEnvironmentVariable("SOLMIRA_DOCUMENTS");
+    else
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        return {};
+    folder = QDir::fromNativeSeparators(folder);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+QString executableBaseName() {
+    if (!baseNameOverride().isEmpty())
+        return baseNameOverride();
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+void setExecutableBaseNameForTests(const QString& name) { baseNameOverride() = name; }
+
+bool forceDirectories(const QString& path) { return QDir().mkpath(path); }
+
+bool openDocument(const QString& pathOrUrl) {
+    const QUrl url = QUrl::fromUserInput(pathOrUrl, QDir::currentPath(), QUrl::AssumeLocalFile);
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+} // namespace platform

@@ -1,0 +1,171 @@
+#include "IniFile.h"
+
+#include "Error.h"
+#include "Strings.h"
+#include "TextFile.h"
+
+#include <QFile>
+#include <limits>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+struct Located {
+    qsizetype sectionLine = -1; // index of the "[section]" line
+    qsizetype keyLine = -1;     // index of the "key=value" line
+    qsizetype insertAt = -1;    // where a new key of that section goes
+};
+
+std::optional<QString> sectionName(const QString& line) {
+    const QString t = Trim(line);
+    if (t.size() < 2 || !t.startsWith(u'[') || !t.endsWith(u']'))
+        return std::nullopt;
+    return Trim(t.mid(1, t.size() - 2));
+}
+
+bool isComment(const QString& trimmed) { return trimmed.startsWith(u';'); }
+
+Located locate(const QStringList& lines, const QString& section, const QString& key) {
+    Located at;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto name = sectionName(lines[i]);
+        if (!name)
+            continue;
+        if (at.sectionLine >= 0)
+            break; // the next section ends ours
+        if (name->compare(section, Qt::CaseInsensitive) == 0)
+            at.sectionLine = i;
+    }
+    if (at.sectionLine < 0)
+        return at;
+    at.insertAt = at.sectionLine + 1;
+    for (qsizetype i = at.sectionLine + 1; i < lines.size(); ++i) {
+        if (sectionName(lines[i]))
+            break;
+        const QString t = Trim(lines[i]);
+        if (t.isEmpty())
+            continue;
+        at.insertAt = i + 1; // after the section's last non-blank line
+        if (isComment(t) || at.keyLine >= 0)
+            continue;
+        const qsizetype eq = t.indexOf(u'=');
+        if (eq > 0 && Trim(t.left(eq)).compare(key, Qt::CaseInsensitive) == 0)
+            at.keyLine = i;
+    }
+    return at;
+}
+
+TextLines readFile(const QString& fileName) {
+    if (!QFile::exists(fileName))
+        return {};
+    try {
+        return loadTextFile(fileName);
+    } catch (const Error&) {
+        // An unreadable settings file reads like a missing one: every key its default.
+        return {};
+    }
+}
+
+int digitOf(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool tryParseInteger(const QString& text, int& value) {
+    const QString t = Trim(text);
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+        negative = t[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < t.size() && t[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < t.size() && t[i] == u'0' && (t[i + 1] == u'x' || t[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= t.size())
+        return false;
+    quint64 magnitude = 0;
+    const quint64 limit = base == 16 ? 0xFFFFFFFFull : quint64(std::numeric_limits<int>::max()) + 1;
+    for (; i < t.size(); ++i) {
+        const int digit = digitOf(t[i]);
+        if (digit < 0 || digit >= base)
+            return false;
+        magnitude = magnitude * quint64(base) + quint64(digit);
+        if (magnitude > limit)
+            return false;
+    }
+    if (base == 10) {
+        if (!negative && magnitude > quint64(std::numeric_limits<int>::max()))
+            return false;
+        value = negative ? int(-qint64(magnitude)) : int(magnitude);
+    } else {
+        // Hex fills the 32 bits as they stand, the way the profile routines read it.
+        const auto bits = quint32(magnitude);
+        value = negative ? int(-qint64(qint32(bits))) : qint32(bits);
+    }
+    return true;
+}
+
+IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
+    const TextLines file = readFile(fileName_);
+    const Located at = locate(file.lines, section, key);
+    if (at.keyLine < 0)
+        return def;
+    const QString line = file.lines[at.keyLine];
+    return Trim(line.mid(line.indexOf(u'=') + 1));
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int def) const {
+    int value = 0;
+    return tryParseInteger(readString(section, key, QString()), value) ? value : def;
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    TextLines file = readFile(fileName_);
+    const Located at = locate(file.lines, section, key);
+    const QString entry = key + u'=' + value;
+    if (at.keyLine >= 0) {
+        file.lines[at.keyLine] = entry;
+    } else if (at.sectionLine >= 0) {
+        file.lines.insert(at.insertAt, entry);
+    } else {
+        file.lines.append(u'[' + section + u']');
+        file.lines.append(entry);
+    }
+    try {
+        saveTextFile(fileName_, file.lines, file.encoding);
+    } catch (const Error&) {
+        throw Error(QStringLiteral("Unable to write to %1").arg(fileName_));
+    }
+}
+
+void IniFile::writeInteger(const QString& section, const QString& key, int value) {
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString& section, const QString& key, bool value) {
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+} // namespace platform

@@ -1,0 +1,77 @@
+#include "app/ErrorLog.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::readLines;
+using testsupport::writeFile;
+
+class ErrorLogTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    testsupport::FakeClock clock{QDateTime(QDate(2016, 5, 4), QTime(13, 7, 9))};
+    testsupport::ScopedFormatSettings separators{{u'.', u'.', u'.'}};
+    ErrorLogContext context() const {
+        return {dir.path() + u'/', QStringLiteral("1.0.0.0"), QStringLiteral("Debian 12 64 Bit")};
+    }
+    QString dayFile() const { return dir.path() + QStringLiteral("/Error Logs/2016-05-04.txt"); }
+};
+
+TEST_F(ErrorLogTest, TheFirstErrorOfADayStartsTheFileWithItsHeader) {
+    appendErrorLog(context(), QStringLiteral("first"));
+    EXPECT_EQ(readLines(dayFile()),
+              (QStringList{QStringLiteral("AppVer: 1.0.0.0"), QStringLiteral("OS: Debian 12 64 Bit"),
+                           QStringLiteral("Workdir: ") + dir.path() + u'/',
+                           QStringLiteral("Today: 20160504"), QString(68, u'*'),
+                           QStringLiteral("13.07.09 - first")}));
+}
+
+TEST_F(ErrorLogTest, ASecondErrorRefreshesTheHeaderWithDateAndTime) {
+    appendErrorLog(context(), QStringLiteral("first"));
+    clock.now = clock.now.addSecs(3600);
+    auto ctx = context();
+    ctx.appVer = QStringLiteral("2.0.0.0");
+    appendErrorLog(ctx, QStringLiteral("second"));
+    const QStringList lines = readLines(dayFile());
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], QStringLiteral("AppVer: 2.0.0.0"));
+    EXPECT_EQ(lines[3], QStringLiteral("Today: 20160504 14.07.09"));
+    EXPECT_EQ(lines[4], QString(68, u'*'));
+    EXPECT_EQ(lines[5], QStringLiteral("13.07.09 - first"));
+    EXPECT_EQ(lines[6], QStringLiteral("14.07.09 - second"));
+}
+
+TEST_F(ErrorLogTest, AFileOfFewerThanFourLinesIsOnlyAppendedTo) {
+    QDir().mkpath(dir.path() + QStringLiteral("/Error Logs"));
+    writeFile(dayFile(), "a\r\nb\r\nc\r\n");
+    appendErrorLog(context(), QStringLiteral("x"));
+    EXPECT_EQ(readLines(dayFile()),
+              (QStringList{"a", "b", "c", QStringLiteral("13.07.09 - x")}));
+}
+
+TEST_F(ErrorLogTest, ANewDayStartsANewFile) {
+    appendErrorLog(context(), QStringLiteral("today"));
+    clock.now = clock.now.addDays(1);
+    appendErrorLog(context(), QStringLiteral("tomorrow"));
+    EXPECT_EQ(readLines(dir.path() + QStringLiteral("/Error Logs/2016-05-05.txt")).size(), 6);
+    EXPECT_EQ(readLines(dayFile()).size(), 6);
+}
+
+TEST_F(ErrorLogTest, NothingIsWrittenWithoutAWorkFolder) {
+    auto ctx = context();
+    ctx.workDir.clear();
+    appendErrorLog(ctx, QStringLiteral("lost"));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(ErrorLogTest, AFailureIsSwallowed) {
+    writeFile(dir.path() + QStringLiteral("/Error Logs"), "a file, not a folder");
+    appendErrorLog(context(), QStringLiteral("nowhere to go")); // must not throw
+    EXPECT_FALSE(QFile::exists(dayFile()));
+}
+
+} // namespace

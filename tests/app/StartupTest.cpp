@@ -1,0 +1,258 @@
+#include "app/formMain.h"
+#include "app/formSplash.h"
+#include "platform/Application.h"
+#include "platform/IniFile.h"
+#include "platform/Timer.h"
+
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QLabel>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::readLines;
+using testsupport::waitUntil;
+
+// The main window with the online probe replaced: it counts the probes and can run a
+// piece of the test while "the probe is loading".
+class ProbedMain : public TfrmMain {
+public:
+    int probes = 0;
+    bool answer = false;
+    std::function<void()> duringProbe;
+    bool CheckOnline() override {
+        ++probes;
+        BusyIECheck = true;
+        if (duringProbe)
+            duringProbe();
+        BusyIECheck = false;
+        return answer;
+    }
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    QTemporaryDir docs;
+    std::optional<testsupport::ScopedEnv> env;
+    testsupport::MessageBoxRecorder boxes;
+    std::unique_ptr<ProbedMain> main;
+
+    void SetUp() override {
+        platform::resetTerminatedForTests();
+        env.emplace("SOLMIRA_DOCUMENTS", docs.path().toUtf8());
+        frmSplash = new TfrmSplash();
+        frmSplash->show();
+        main = std::make_unique<ProbedMain>();
+        frmMain = main.get();
+    }
+    void TearDown() override {
+        main.reset();
+        frmMain = nullptr;
+        delete frmSplash;
+        platform::resetTerminatedForTests();
+    }
+    QString workDir() const { return docs.path() + QStringLiteral("/Solmira/"); }
+    QStringList logLines() const { return readLines(workDir() + QStringLiteral("solmiro.log")); }
+    bool pollingOn() const { return main->chkPoll->isChecked() && main->tmrPoll->enabled(); }
+};
+
+TEST_F(StartupTest, FormCreateSetsUpTheWindowTheWorkFolderAndTheBanner) {
+    main->FormCreate();
+    EXPECT_EQ(main->WorkDir, workDir());
+    EXPECT_EQ(main->IniFileName, workDir() + QStringLiteral("solmiro.ini"));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Solmira ") + main->AppVer);
+    EXPECT_EQ(main->AppVer, QStringLiteral("1.0.0.0"));
+    EXPECT_EQ(main->size(), QSize(TfrmMain::kClientWidth, TfrmMain::kClientHeight));
+    EXPECT_EQ(main->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(main->PageControl1->count(), 4);
+    EXPECT_EQ(main->PageControl1->tabText(1), QStringLiteral("Debug"));
+    EXPECT_TRUE(main->tmrStartup->enabled());
+    EXPECT_TRUE(main->StartingUp);
+    EXPECT_TRUE(main->FullLogging);
+    EXPECT_EQ(main->Pollcntr, 20);
+    EXPECT_TRUE(main->UpdateSilent);
+    EXPECT_EQ(main->tmrPoll->interval(), 300);
+    ASSERT_NE(frmSplash, nullptr);
+    EXPECT_EQ(frmSplash->lblVersion->text(), QStringLiteral("Version: 1.0.0.0"));
+    EXPECT_EQ(frmSplash->lblInfo->text(), QStringLiteral("Loading settings..."));
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" - ") + QString(97, u'*')));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" - Solmira (1.0.0.0) is starting up.")));
+}
+
+TEST_F(StartupTest, NormalOrderClosesTheSplashProbesOnceAndSwitchesPollingOn) {
+    QElapsedTimer since;
+    since.start();
+    main->FormCreate();
+    ASSERT_TRUE(waitUntil([&] { return main->SplashClosed && pollingOn(); }));
+    EXPECT_GE(since.elapsed(), 550); // 100 ms start-up step + 500 ms splash step
+    EXPECT_FALSE(main->StartingUp);
+    EXPECT_TRUE(main->CloseSplash);
+    EXPECT_EQ(frmSplash, nullptr);
+    EXPECT_EQ(main->probes, 1);
+    EXPECT_FALSE(main->tmrUpdate->enabled()); // offline: no update check
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(StartupTest, ASuccessfulProbeArmsTheUpdateCheckWhenAllowed) {
+    main->answer = true;
+    main->FormCreate();
+    ASSERT_TRUE(waitUntil([&] { return pollingOn(); }));
+    EXPECT_TRUE(main->Online);
+    EXPECT_TRUE(main->tmrUpdate->enabled());
+    EXPECT_EQ(main->tmrUpdate->interval(), 7000);
+}
+
+TEST_F(StartupTest, SplashClosedBeforeTheStartupStepProbesTwiceAndPollingStillStarts) {
+    main->FormCreate();
+    main->CloseSplashScreen(); // as a message box during the first 100 ms would
+    EXPECT_TRUE(main->SplashClosed); // branch A ran inside the call
+    EXPECT_EQ(frmSplash, nullptr);
+    EXPECT_EQ(main->probes, 1);
+    EXPECT_FALSE(pollingOn());
+    ASSERT_TRUE(waitUntil([&] { return pollingOn(); })); // branch B after the start-up step
+    EXPECT_EQ(main->probes, 2);
+}
+
+TEST_F(StartupTest, SplashClosedAfterTheStartupStepLeavesPollingOff) {
+    main->FormCreate();
+    ASSERT_TRUE(waitUntil([&] { return !main->StartingUp; }));
+    main->CloseSplashScreen(); // the splash timer keeps its 500 ms
+    EXPECT_FALSE(main->SplashClosed);
+    ASSERT_TRUE(waitUntil([&] { return main->SplashClosed; }));
+    EXPECT_EQ(main->probes, 1);
+    testsupport::pumpFor(100ms);
+    EXPECT_FALSE(pollingOn());
+    EXPECT_EQ(main->probes, 1);
+}
+
+TEST(StartupWithoutDocuments, ProbesThenShowsOneBoxAndEndsWithoutWritingAnything) {
+    platform::resetTerminatedForTests();
+    QTemporaryDir home;
+    testsupport::ScopedEnv env("SOLMIRA_DOCUMENTS", QByteArray(""));
+    testsupport::MessageBoxRecorder boxes;
+    frmSplash = new TfrmSplash();
+    ProbedMain main;
+    frmMain = &main;
+    int probesBeforeBox = -1;
+    boxes.answer = platform::IDOK;
+    main.duringProbe = [&] { probesBeforeBox = int(boxes.boxes.size()); };
+    main.FormCreate();
+    EXPECT_EQ(main.probes, 1);
+    EXPECT_EQ(probesBeforeBox, 0); // the probe ran before the box
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
+                                 "Unable to determine My Documents folder path - application "
+                                 "will now close.")});
+    EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Solmira"));
+    EXPECT_TRUE(platform::terminated());
+    EXPECT_EQ(frmSplash, nullptr);
+    EXPECT_FALSE(main.tmrStartup->enabled());
+    EXPECT_FALSE(main.chkPoll->isChecked());
+    EXPECT_TRUE(main.WorkDir.isEmpty());
+    main.FormDestroy();
+    frmMain = nullptr;
+    platform::resetTerminatedForTests();
+}
+
+TEST_F(StartupTest, ClosingDuringTheDownloadIsRefusedButThePositionIsSaved) {
+    main->FormCreate();
+    main->CheckingForUpdates = true;
+    main->move(120, 80);
+    EXPECT_FALSE(main->close());
+    EXPECT_FALSE(main->MustClose);
+    EXPECT_FALSE(platform::terminated());
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
+                                 "Busy checking for an updated version of the application.\r\r"
+                                 "Please wait for a few seconds and try again.")});
+    platform::IniFile ini(main->IniFileName);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("General"), QStringLiteral("MainFormLastXPos"), -1),
+              main->pos().x());
+    EXPECT_EQ(ini.readInteger(QStringLiteral("General"), QStringLiteral("MainFormLastYPos"), -1),
+              main->pos().y());
+
+    main->CheckingForUpdates = false;
+    EXPECT_TRUE(main->FormCloseQuery());
+    EXPECT_TRUE(main->MustClose);
+    EXPECT_TRUE(platform::terminated());
+}
+
+TEST_F(StartupTest, AFailedPositionWriteStillClosesAndSetsMustClose) {
+    main->FormCreate();
+    QDir(workDir()).removeRecursively(); // the settings file cannot be written now
+    EXPECT_TRUE(main->FormCloseQuery());
+    EXPECT_TRUE(main->MustClose);
+    EXPECT_TRUE(platform::terminated());
+    platform::resetTerminatedForTests();
+    main->CheckingForUpdates = true;
+    main->MustClose = false;
+    EXPECT_FALSE(main->FormCloseQuery());
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(StartupTest, ClosingDuringTheProbeEndsTheProgramWithoutAnUpdateCheck) {
+    main->answer = true;
+    main->duringProbe = [&] { main->close(); };
+    main->FormCreate();
+    ASSERT_TRUE(waitUntil([&] { return main->probes == 1 && !main->BusyIECheck; }));
+    EXPECT_TRUE(main->MustClose);
+    EXPECT_TRUE(platform::terminated());
+    EXPECT_FALSE(main->tmrUpdate->enabled());
+}
+
+TEST_F(StartupTest, ShutDownWritesTheLastLineAndFreesTheLogAndLocks) {
+    main->FormCreate();
+    main->FormDestroy();
+    EXPECT_EQ(main->LogFile, nullptr);
+    EXPECT_EQ(main->MRCommand, nullptr);
+    EXPECT_EQ(main->MRInvInfo, nullptr);
+    EXPECT_EQ(main->MRInvData, nullptr);
+    EXPECT_TRUE(logLines().back().endsWith(QStringLiteral(" - Solmira is shutting down.")));
+    main->WriteLog(QStringLiteral("after the end")); // no log any more: nothing happens
+    EXPECT_FALSE(logLines().back().endsWith(QStringLiteral("after the end")));
+}
+
+TEST_F(StartupTest, AnUnreadableLogIsMovedAsideAndStartUpGoesOn) {
+    QDir().mkpath(workDir() + QStringLiteral("solmiro.log/inside")); // cannot be read as a file
+    main->FormCreate();
+    EXPECT_TRUE(main->tmrStartup->enabled());
+    const QStringList aside = QDir(workDir()).entryList({QStringLiteral("solmiro.log.unreadable-*")},
+                                                        QDir::AllEntries);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QDir(workDir() + aside[0] + QStringLiteral("/inside")).exists()); // nothing lost
+    EXPECT_TRUE(logLines()[1].endsWith(QStringLiteral("is starting up.")));
+    const QStringList errors = QDir(workDir() + QStringLiteral("Error Logs")).entryList(QDir::Files);
+    ASSERT_EQ(errors.size(), 1);
+    const QStringList errorLines = readLines(workDir() + QStringLiteral("Error Logs/") + errors[0]);
+    EXPECT_TRUE(errorLines.back().contains(QStringLiteral("The activity log could not be read")));
+    EXPECT_TRUE(errorLines.back().contains(aside[0]));
+}
+
+TEST_F(StartupTest, DisplayChangeRestoresTheFixedSize) {
+    main->FormCreate();
+    main->setFixedSize(300, 200);
+    main->WMDisplayChange();
+    EXPECT_EQ(main->size(), QSize(TfrmMain::kClientWidth, TfrmMain::kClientHeight));
+}
+
+TEST_F(StartupTest, DraggingKeepsTheWindowInsideTheDesktop) {
+    main->FormCreate();
+    const QRect d = QGuiApplication::primaryScreen()->virtualGeometry();
+    WinRect drag{d.left() - 100, d.top() - 100, d.left() + 100, d.top()};
+    main->WMMoving(drag);
+    EXPECT_EQ(drag, (WinRect{d.left() + 4, d.top() + 4, d.left() + 204, d.top() + 104}));
+    const int right = d.left() + d.width(), bottom = d.top() + d.height();
+    drag = WinRect{right - 100, bottom - 50, right + 100, bottom + 50};
+    main->WMMoving(drag);
+    EXPECT_EQ(drag, (WinRect{right - 204, bottom - 104, right - 4, bottom - 4}));
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "platform/Error.h"
+#include "platform/IniFile.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+struct ValueCase {
+    const char* text;
+    int expected; // with default 77
+};
+
+class IniIntegerValues : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(IniIntegerValues, ReadAsTheProfileRoutinesWould) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    writeFile(path, QByteArray("[General]\r\nKey=") + GetParam().text + "\r\n");
+    EXPECT_EQ(platform::IniFile(path).readInteger(QStringLiteral("General"), QStringLiteral("Key"), 77),
+              GetParam().expected)
+        << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniIntegerValues,
+    ::testing::Values(ValueCase{"300", 300}, ValueCase{"  -1  ", -1}, ValueCase{"+12", 12},
+                      ValueCase{"0x1F4", 500}, ValueCase{"0X1f4", 500}, ValueCase{"$1F4", 500},
+                      ValueCase{"$FFFFFFFF", -1}, ValueCase{"$100000000", 77},
+                      ValueCase{"2147483647", 2147483647}, ValueCase{"-2147483648", INT_MIN},
+                      ValueCase{"2147483648", 77}, ValueCase{"99999999999999999999", 77},
+                      ValueCase{"", 77}, ValueCase{"true", 77}, ValueCase{"12abc", 77},
+                      ValueCase{"1 2", 77}, ValueCase{"0x", 77}, ValueCase{"$", 77},
+                      ValueCase{"-", 77}, ValueCase{"3.5", 77}, ValueCase{"\xD9\xA3", 77}));
+
+TEST(IniFile, BooleansAreIntegers) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    writeFile(path, "[General]\r\nA=0\r\nB=1\r\nC=-5\r\nD=yes\r\nE=false\r\n");
+    platform::IniFile ini(path);
+    const QString g = QStringLiteral("General");
+    EXPECT_FALSE(ini.readBool(g, QStringLiteral("A"), true));
+    EXPECT_TRUE(ini.readBool(g, QStringLiteral("B"), false));
+    EXPECT_TRUE(ini.readBool(g, QStringLiteral("C"), false));
+    EXPECT_TRUE(ini.readBool(g, QStringLiteral("D"), true)); // a word reads as the default
+    EXPECT_FALSE(ini.readBool(g, QStringLiteral("E"), false));
+    EXPECT_TRUE(ini.readBool(g, QStringLiteral("Missing"), true));
+    ini.writeBool(g, QStringLiteral("A"), true);
+    ini.writeBool(g, QStringLiteral("B"), false);
+    EXPECT_EQ(readFile(path), QByteArray("[General]\r\nA=1\r\nB=0\r\nC=-5\r\nD=yes\r\nE=false\r\n"));
+}
+
+TEST(IniFile, NamesMatchWithoutRegardToCaseAndTheFirstSectionCounts) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    writeFile(path, "; settings\r\n[general]\r\n  pollint = 0x1F4  \r\n[GENERAL]\r\nPollInt=9\r\n");
+    platform::IniFile ini(path);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("General"), QStringLiteral("PollInt"), 300), 500);
+    EXPECT_EQ(ini.readString(QStringLiteral("GENERAL"), QStringLiteral("POLLINT"), QString()),
+              QStringLiteral("0x1F4"));
+}
+
+TEST(IniFile, AWriteChangesOnlyItsKeyAndKeepsEveryOtherLine) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    const QByteArray before = "; hand-edited\r\n"
+                              "[general]\r\n"
+                              "pollint=0x1F4\r\n"
+                              "; a comment inside\r\n"
+                              "Unknown=keep\r\n"
+                              "\r\n"
+                              "[Other]\r\n"
+                              "MainFormLastXPos=5\r\n";
+    writeFile(path, before);
+    platform::IniFile ini(path);
+    ini.writeInteger(QStringLiteral("General"), QStringLiteral("MainFormLastXPos"), 120);
+    ini.writeInteger(QStringLiteral("General"), QStringLiteral("PollInt"), 1000);
+    EXPECT_EQ(readFile(path), QByteArray("; hand-edited\r\n"
+                                         "[general]\r\n"
+                                         "PollInt=1000\r\n"
+                                         "; a comment inside\r\n"
+                                         "Unknown=keep\r\n"
+                                         "MainFormLastXPos=120\r\n"
+                                         "\r\n"
+                                         "[Other]\r\n"
+                                         "MainFormLastXPos=5\r\n"));
+}
+
+TEST(IniFile, MissingFileReadsDefaultsAndTheFirstWriteCreatesIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    platform::IniFile ini(path);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("General"), QStringLiteral("PollInt"), 300), 300);
+    EXPECT_EQ(ini.readString(QStringLiteral("General"), QStringLiteral("X"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    ini.writeBool(QStringLiteral("General"), QStringLiteral("LoadViewPower"), true);
+    EXPECT_EQ(readFile(path), QByteArray("[General]\r\nLoadViewPower=1\r\n"));
+}
+
+TEST(IniFile, AFailedWriteNamesTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing folder/s.ini"));
+    platform::IniFile ini(path);
+    try {
+        ini.writeInteger(QStringLiteral("General"), QStringLiteral("PollInt"), 1);
+        FAIL() << "no error";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + path);
+    }
+}
+
+} // namespace

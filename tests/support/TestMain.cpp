@@ -1,0 +1,24 @@
+// Every test program runs inside one QApplication on the offscreen platform, with the
+// program's fonts and its executable name, and with message boxes answered instead
+// of shown (a modal box would stop the test).
+#include "platform/Application.h"
+#include "platform/Folders.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    platform::setApplicationTitle(QStringLiteral("Solmira"));
+    platform::setExecutableBaseNameForTests(QStringLiteral("solmiro"));
+    platform::loadApplicationFonts();
+    platform::setMessageBoxHandler([](const platform::MessageBoxRequest&) { return platform::IDOK; });
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/ExceptionGuard.h"
+#include "platform/MessageBox.h"
+#include "platform/Regional.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace testsupport {
+
+// Sets (or unsets) an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<QByteArray> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    QByteArray name_;
+    std::optional<QByteArray> saved_;
+};
+
+// Records the message boxes shown while it lives and answers each with `answer`.
+class MessageBoxRecorder {
+public:
+    explicit MessageBoxRecorder(int answer = platform::IDOK);
+    ~MessageBoxRecorder();
+    std::vector<platform::MessageBoxRequest> boxes;
+    int answer;
+    QStringList texts() const;
+
+private:
+    platform::MessageBoxHandler previous_;
+};
+
+// Records what the exception guard would report.
+class ExceptionRecorder {
+public:
+    ExceptionRecorder();
+    ~ExceptionRecorder();
+    QStringList messages;
+
+private:
+    platform::ExceptionReporter previous_;
+};
+
+// A clock the test moves by hand.
+class FakeClock {
+public:
+    explicit FakeClock(QDateTime start);
+    ~FakeClock();
+    QDateTime now;
+};
+
+// Regional separators for the test's lifetime.
+class ScopedFormatSettings {
+public:
+    explicit ScopedFormatSettings(platform::FormatSettings settings);
+    ~ScopedFormatSettings();
+
+private:
+    platform::FormatSettings saved_;
+};
+
+// Runs the event loop until the condition holds or the limit passes; returns whether
+// it held. The limit is generous: it only bounds a test that is already failing.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Runs the event loop for a while (for "nothing more happens" checks).
+void pumpFor(std::chrono::milliseconds duration);
+
+QByteArray readFile(const QString& path);
+void writeFile(const QString& path, const QByteArray& content);
+// The file's lines split on CR LF (without the line ends).
+QStringList readLines(const QString& path);
+
+} // namespace testsupport
