@@ -47,6 +47,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     PageControl1 = ui->PageControl1;
     chkPoll = ui->chkPoll;
     chkAutoCheckUpdates = ui->chkAutoCheckUpdates;
+    Memo1 = ui->Memo1;
     applyFixedSize();
 
     // The layout's timers, all disabled until the program arms them.

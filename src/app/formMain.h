@@ -16,6 +16,7 @@ class QCheckBox;
 class QCloseEvent;
 class QLabel;
 class QMoveEvent;
+class QPlainTextEdit;
 class QTabWidget;
 class TAnalogMeter;
 
@@ -93,6 +94,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QCheckBox* chkPoll = nullptr;
     QCheckBox* chkAutoCheckUpdates = nullptr;
+    QPlainTextEdit* Memo1 = nullptr; // the Debug tab's memo: the program's on-screen trace
     platform::Timer* tmrStartup = nullptr;
     platform::Timer* tmrSplash = nullptr;
     platform::Timer* tmrUpdate = nullptr;
