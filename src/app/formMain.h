@@ -2,6 +2,7 @@
 
 #include "app/ActivityLog.h"
 #include "app/WindowGeometry.h"
+#include "link/CommandType.h"
 #include "monitor/InvInfo.h"
 #include "platform/Locks.h"
 #include "platform/Regional.h"
@@ -131,7 +132,15 @@ public:
     void CheckForUpdate(bool Silent);
     void tmrUpdateTimer();
 
+    // ---- Device link ----
+    // The one way a command reaches the inverter; drops it silently when no inverter
+    // is held or a command is in flight.
+    void SendCommand(const QString& CommandStr, TCommandType CmdType, bool UseSec, bool UseCRC);
+
     // ---- Monitoring ----
+    // The reply parser's entry, always on the GUI thread. Virtual so that tests of the
+    // device link can watch what is handed over.
+    virtual void ProcessReturnString(QString CommandStr, QString ReturnStr);
     void ClearFields();
     void SetupAnalogMeters();
     void chkPollClick();

@@ -12,3 +12,8 @@ void TfrmMain::SetupAnalogMeters() {}
 void TfrmMain::chkPollClick() { tmrPoll->setEnabled(chkPoll->isChecked()); }
 
 void TfrmMain::tmrPollTimer() {}
+
+void TfrmMain::ProcessReturnString(QString CommandStr, QString ReturnStr) {
+    Q_UNUSED(CommandStr);
+    Q_UNUSED(ReturnStr);
+}
