@@ -243,6 +243,9 @@ void HidVirtualBusBackend::handleLine(const QByteArray& line) {
         return ignore(QStringLiteral("not a JSON object"));
     const QJsonObject m = doc.object();
     const QString op = m.value(QStringLiteral("op")).toString();
+    if (op != QLatin1String("add") && op != QLatin1String("remove") &&
+        op != QLatin1String("input") && op != QLatin1String("read-error"))
+        return ignore(QStringLiteral("unknown op \"") + op.left(40) + u'"');
     const QJsonValue idValue = m.value(QStringLiteral("id"));
     const QString id = idValue.toString();
     if (!idValue.isString() || id.isEmpty())
@@ -257,12 +260,8 @@ void HidVirtualBusBackend::handleLine(const QByteArray& line) {
             listener_->devicesChanged({id}, {});
         return;
     }
-    if (op == QLatin1String("input") || op == QLatin1String("read-error")) {
-        if (!handleReport(m, op))
-            return ignore(QStringLiteral("bad ") + op + QStringLiteral(" message"));
-        return;
-    }
-    ignore(QStringLiteral("unknown op \"") + op.left(40) + u'"');
+    if (!handleReport(m, op))
+        ignore(QStringLiteral("bad ") + op + QStringLiteral(" message"));
 }
 
 void HidVirtualBusBackend::handleAdd(const QJsonObject& m) {
