@@ -4,7 +4,6 @@
 #include "link/Framing.h"
 #include "link/TrafficDump.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -78,11 +77,3 @@ void BM_Reassemble136ByteReplyWithTraceLines(benchmark::State& state) {
 BENCHMARK(BM_Reassemble136ByteReplyWithTraceLines);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -17,17 +17,6 @@ constexpr std::array<quint16, 256> makeTable() {
     return table;
 }
 
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
 constexpr char kCR = 0x0D;
 
 QString addHeader(const char* header, const QString& command, int crcLength) {
@@ -79,8 +68,8 @@ QString HexStrToStr(const QString& HexStr) {
         return QStringLiteral("?");
     QString result(HexStr.size() / 2, Qt::Uninitialized);
     for (qsizetype k = 0; k < result.size(); ++k) {
-        const int high = hexDigit(HexStr[2 * k]);
-        const int low = hexDigit(HexStr[2 * k + 1]);
+        const int high = platform::hexDigitValue(HexStr[2 * k]);
+        const int low = platform::hexDigitValue(HexStr[2 * k + 1]);
         result[k] = (high < 0 || low < 0) ? QChar(u'?') : QChar(char16_t(high * 16 + low));
     }
     return result;

@@ -5,6 +5,7 @@
 #include "HidrawBackend.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -34,14 +35,21 @@ HidController::HidController(std::unique_ptr<HidBackend> backend, QObject* paren
     : QObject(parent), listener_(std::make_unique<Listener>(*this)), backend_(std::move(backend)) {}
 
 void HidController::start() {
-    // The devices present now are taken in quietly; the first notice comes from the
-    // message queue, when the owner is ready for it.
+    // The devices present now are taken in quietly; the first notice, and anything the
+    // backend had to say while starting, come from the message queue, when the owner is
+    // ready for them.
     starting_ = true;
     if (backend_)
         backend_->start(*listener_);
     starting_ = false;
     QMetaObject::invokeMethod(
-        this, [this] { fireDeviceChange(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            for (const QString& line : std::exchange(startLog_, {}))
+                log(line);
+            fireDeviceChange();
+        },
+        Qt::QueuedConnection);
 }
 
 HidController::~HidController() {
@@ -159,7 +167,9 @@ void HidController::fireDeviceChange() {
 }
 
 void HidController::log(const QString& line) {
-    if (onLog_)
+    if (starting_)
+        startLog_ << line;
+    else if (onLog_)
         guarded([&] { onLog_(line); });
 }
 

@@ -4,6 +4,7 @@
 #include "HidDevice.h"
 
 #include <QObject>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -77,6 +78,7 @@ private:
     std::function<void(HidDevice&)> onRemoval_;
     std::function<void(const QString&)> onLog_;
     bool starting_ = false;
+    QStringList startLog_;
 };
 
 } // namespace platform

@@ -139,6 +139,7 @@ TEST_F(LinkEndToEnd, TheCrcGoesOutHighByteFirstAndUseSecChangesNothing) {
 }
 
 TEST_F(LinkEndToEnd, ACommandIsDroppedWhileOneIsInFlightOrNoInverterIsHeld) {
+    TThrdCommand::SetWaitForTests({200, 5ms}); // still in flight when the second one comes
     sim.setHoldAnswers(true);
     startWithInverter();
     main->SendCommand(QStringLiteral("QMOD"), ctPoll, false, false);
@@ -313,11 +314,13 @@ TEST_F(LinkEndToEnd, AReadErrorIsTracedWithTheSystemsMessage) {
 }
 
 TEST_F(LinkEndToEnd, ClosingTheMainWindowDuringAnExchangeWaitsForItAndEndsCleanly) {
+    TThrdCommand::SetWaitForTests({200, 5ms}); // still in flight when the window goes
     sim.setHoldAnswers(true);
     startWithInverter();
     const QString logPath = main->LogFile->filePath();
     main->SendCommand(QStringLiteral("QPIGS"), ctPoll, false, false);
     ASSERT_TRUE(waitUntil([&] { return sim.heldCount() == 1; }));
+    ASSERT_TRUE(sending());
     main.reset();
     frmMain = nullptr;
     const QStringList lines = testsupport::readLines(logPath);
