@@ -124,6 +124,19 @@ EnergyLine energyLine(ReplyDecoding decoding) {
     }
 }
 
+LiveStatusReply liveStatusOf(ReplyDecoding decoding) {
+    switch (decoding) {
+    case ReplyDecoding::BatteryCurrent:
+        return LiveStatusReply::BatteryCurrent;
+    case ReplyDecoding::DeviceMode:
+        return LiveStatusReply::DeviceMode;
+    case ReplyDecoding::WarningFlags:
+        return LiveStatusReply::WarningFlags;
+    default:
+        return LiveStatusReply::GeneralStatus;
+    }
+}
+
 } // namespace
 
 ReplyParser::ReplyParser(ReplyParserHost& host, InverterRecord record)
@@ -208,16 +221,10 @@ void ReplyParser::decode(ReplyDecoding decoding, const QString& CommandStr,
         decodeRatings(ReturnStr);
         break;
     case ReplyDecoding::GeneralStatus:
-        host_.decodeLiveStatus(LiveStatusReply::GeneralStatus, ReturnStr);
-        break;
     case ReplyDecoding::BatteryCurrent:
-        host_.decodeLiveStatus(LiveStatusReply::BatteryCurrent, ReturnStr);
-        break;
     case ReplyDecoding::DeviceMode:
-        host_.decodeLiveStatus(LiveStatusReply::DeviceMode, ReturnStr);
-        break;
     case ReplyDecoding::WarningFlags:
-        host_.decodeLiveStatus(LiveStatusReply::WarningFlags, ReturnStr);
+        host_.decodeLiveStatus(liveStatusOf(decoding), ReturnStr);
         break;
     case ReplyDecoding::EnergyCollectionStart:
         decodeEnergyCollectionStart(ReturnStr);
