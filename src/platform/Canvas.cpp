@@ -91,18 +91,25 @@ public:
         reinterpret_cast<QRgb*>(image_->scanLine(y))[x] = rgb_;
     }
 
-    // Visits every pixel of the rectangle [x1, x2) x [y1, y2) that lies on the picture.
+    // Sets every pixel of the rectangle [x1, x2) x [y1, y2) on the picture whose centre
+    // passes the test.
     template <class F> void forEach(long long x1, long long y1, long long x2, long long y2, F f) {
-        const int left = static_cast<int>(std::max<long long>(x1, 0));
         const int top = static_cast<int>(std::max<long long>(y1, 0));
-        const int right = static_cast<int>(std::min<long long>(x2, image_->width()));
         const int bottom = static_cast<int>(std::min<long long>(y2, image_->height()));
-        for (int y = top; y < bottom; ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(image_->scanLine(y));
-            for (int x = left; x < right; ++x) {
-                if (f(x + 0.5, y + 0.5))
-                    line[x] = rgb_;
-            }
+        for (int y = top; y < bottom; ++y)
+            forEachInRow(y, x1, x2, f);
+    }
+
+    // The same for the columns [x1, x2) of one row.
+    template <class F> void forEachInRow(int y, long long x1, long long x2, F f) {
+        const int left = static_cast<int>(std::max<long long>(x1, 0));
+        const int right = static_cast<int>(std::min<long long>(x2, image_->width()));
+        if (left >= right || y < 0 || y >= image_->height())
+            return;
+        QRgb* line = reinterpret_cast<QRgb*>(image_->scanLine(y));
+        for (int x = left; x < right; ++x) {
+            if (f(x + 0.5, y + 0.5))
+                line[x] = rgb_;
         }
     }
 
@@ -111,35 +118,72 @@ private:
     QRgb rgb_;
 };
 
-// The bounding box of an ellipse grown by `grow`, in whole pixels.
-void boundsOf(const EllipseShape& e, double grow, long long& x1, long long& y1, long long& x2,
-              long long& y2) {
-    x1 = static_cast<long long>(std::floor(e.cx - e.a - grow)) - 1;
-    y1 = static_cast<long long>(std::floor(e.cy - e.b - grow)) - 1;
-    x2 = static_cast<long long>(std::ceil(e.cx + e.a + grow)) + 1;
-    y2 = static_cast<long long>(std::ceil(e.cy + e.b + grow)) + 1;
+// The columns of one row whose pixel centres may lie inside the ellipse grown by `grow`,
+// one pixel of margin on each side (the exact test decides); empty when the row misses it.
+struct Span {
+    long long left = 0, right = -1; // inclusive
+    bool empty() const { return right < left; }
+};
+
+Span rowSpan(const EllipseShape& e, double grow, double rowCentre) {
+    const double ga = e.a + grow;
+    const double gb = e.b + grow;
+    const double dy = rowCentre - e.cy;
+    if (ga <= 0 || gb <= 0 || std::fabs(dy) > gb)
+        return {};
+    const double half = ga * std::sqrt(std::max(0.0, 1 - (dy / gb) * (dy / gb)));
+    return {static_cast<long long>(std::floor(e.cx - half - 0.5)) - 1,
+            static_cast<long long>(std::ceil(e.cx + half - 0.5)) + 1};
+}
+
+// The rows of the picture that the ellipse grown by `grow` may reach.
+void rowsOf(const Pixels& px, const EllipseShape& e, double grow, int& top, int& bottom) {
+    top = static_cast<int>(std::clamp<double>(std::floor(e.cy - e.b - grow) - 1, 0, px.height()));
+    bottom = static_cast<int>(std::clamp<double>(std::ceil(e.cy + e.b + grow) + 1, 0, px.height()));
 }
 
 // A pen of width w covers the centres between the curve shrunk by w/2 (excluded) and
 // grown by w/2 (included); the curve itself lies half a pixel inside the filled area.
+// Only the columns near the curve are tested: those well inside the shrunk curve are
+// skipped.
 void drawOutline(Pixels& px, const EllipseShape& e, int penWidth, const Sector& sector) {
     const double half = std::max(penWidth, 1) / 2.0;
     const double outer = -0.5 + half;
     const double inner = -0.5 - half;
-    long long x1, y1, x2, y2;
-    boundsOf(e, outer, x1, y1, x2, y2);
-    px.forEach(x1, y1, x2, y2, [&](double cx, double cy) {
+    auto covered = [&](double cx, double cy) {
         return e.inside(cx, cy, outer) && !e.inside(cx, cy, inner) &&
                sector.contains(cx - e.cx, e.cy - cy);
-    });
+    };
+    int top, bottom;
+    rowsOf(px, e, outer, top, bottom);
+    for (int y = top; y < bottom; ++y) {
+        const Span out = rowSpan(e, outer, y + 0.5);
+        if (out.empty())
+            continue;
+        Span in = rowSpan(e, inner, y + 0.5);
+        // A pixel inside the margins is well inside the shrunk curve.
+        in.left += 3;
+        in.right -= 3;
+        if (in.empty()) {
+            px.forEachInRow(y, out.left, out.right + 1, covered);
+        } else {
+            px.forEachInRow(y, out.left, in.left, covered);
+            px.forEachInRow(y, in.right + 1, out.right + 1, covered);
+        }
+    }
 }
 
 void fillShape(Pixels& px, const EllipseShape& e, const Sector& sector) {
-    long long x1, y1, x2, y2;
-    boundsOf(e, 0, x1, y1, x2, y2);
-    px.forEach(x1, y1, x2, y2, [&](double cx, double cy) {
+    auto covered = [&](double cx, double cy) {
         return e.inside(cx, cy, 0) && sector.contains(cx - e.cx, e.cy - cy);
-    });
+    };
+    int top, bottom;
+    rowsOf(px, e, 0, top, bottom);
+    for (int y = top; y < bottom; ++y) {
+        const Span span = rowSpan(e, 0, y + 0.5);
+        if (!span.empty())
+            px.forEachInRow(y, span.left, span.right + 1, covered);
+    }
 }
 
 // A line one pixel wide from `from` to `to`, without the end pixel.
