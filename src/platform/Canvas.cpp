@@ -194,11 +194,6 @@ void thinSegment(Pixels& px, QPoint from, QPoint to) {
     const int stepX = to.x() >= from.x() ? 1 : -1;
     const int stepY = to.y() >= from.y() ? 1 : -1;
     const long long steps = std::max(dx, dy);
-    // A line that misses the picture costs nothing however long it is.
-    if (std::max<long long>(x, to.x()) < 0 || std::max<long long>(y, to.y()) < 0 ||
-        std::min<long long>(x, to.x()) >= px.width() ||
-        std::min<long long>(y, to.y()) >= px.height())
-        return;
     long long err = (dx >= dy ? dx : dy) / 2;
     for (long long i = 0; i < steps; ++i) {
         if (x >= 0 && y >= 0 && x < px.width() && y < px.height())
@@ -247,7 +242,41 @@ void wideSegment(Pixels& px, QPoint from, QPoint to, int width) {
     });
 }
 
+// Cuts a line far longer than the picture down to the picture grown by a margin, so that
+// stepping along it costs no more than the picture's size. Returns false when nothing of
+// it is left. A cut end may land a pixel off the uncut line; that pixel lies outside.
+bool clipLong(const Pixels& px, QPoint& from, QPoint& to) {
+    const double margin = 4;
+    const double x0 = from.x(), y0 = from.y();
+    const double ddx = static_cast<double>(to.x()) - x0, ddy = static_cast<double>(to.y()) - y0;
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double r = q / p;
+        if (p < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        return t0 <= t1;
+    };
+    if (!edge(-ddx, x0 + margin) || !edge(ddx, px.width() + margin - x0) ||
+        !edge(-ddy, y0 + margin) || !edge(ddy, px.height() + margin - y0))
+        return false;
+    const QPoint start(static_cast<int>(std::lround(x0 + t0 * ddx)),
+                       static_cast<int>(std::lround(y0 + t0 * ddy)));
+    if (t1 < 1)
+        to = QPoint(static_cast<int>(std::lround(x0 + t1 * ddx)),
+                    static_cast<int>(std::lround(y0 + t1 * ddy)));
+    from = start;
+    return true;
+}
+
 void segment(Pixels& px, QPoint from, QPoint to, int width) {
+    const long long span = std::max(std::llabs(static_cast<long long>(to.x()) - from.x()),
+                                    std::llabs(static_cast<long long>(to.y()) - from.y()));
+    if (span > 2LL * (px.width() + px.height()) && !clipLong(px, from, to))
+        return;
     if (width <= 1)
         thinSegment(px, from, to);
     else
