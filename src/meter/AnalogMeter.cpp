@@ -171,54 +171,11 @@ void TAnalogMeter::SetFont(const platform::TFont& F) {
         ForceRedraw();
 }
 
-// ---- Simple setters ----
-
-void TAnalogMeter::SetTickPrecision(int Value) {
-    if (asByte(Value) == fTickPrecision)
-        return;
-    fTickPrecision = asByte(Value);
-    InnerRedraw();
-}
-
-void TAnalogMeter::SetTickDigits(int Value) {
-    if (asByte(Value) == fTickDigits)
-        return;
-    fTickDigits = asByte(Value);
-    InnerRedraw();
-}
-
-void TAnalogMeter::SetTickColor(TColor Value) {
-    if (Value == fTickColor)
-        return;
-    fTickColor = Value;
-    InnerRedraw();
-}
-
-void TAnalogMeter::SetKnobSize(int Value) {
-    if (asByte(Value) == fKnobSize)
-        return;
-    fKnobSize = asByte(Value);
-    InnerRedraw();
-}
-
-void TAnalogMeter::SetNeedleWidth(int Value) {
-    if (asByte(Value) == fNeedleWidth)
-        return;
-    fNeedleWidth = asByte(Value);
-    InnerRedraw();
-}
-
-void TAnalogMeter::SetTickCount(int Value) {
-    const std::uint8_t count = std::min<std::uint8_t>(asByte(Value), 100);
-    if (count == fTickCount)
-        return;
-    fTickCount = count;
-    InnerRedraw();
-}
+// ---- Simple setters: an unchanged value costs nothing ----
 
 namespace {
 
-// Stores a changed value and redraws the whole dial; an unchanged one costs nothing.
+// Stores a value that differs from the field's; tells whether it did.
 template <class T, class U> bool changed(T& field, U value) {
     if (field == static_cast<T>(value))
         return false;
@@ -227,6 +184,36 @@ template <class T, class U> bool changed(T& field, U value) {
 }
 
 } // namespace
+
+void TAnalogMeter::SetTickPrecision(int Value) {
+    if (changed(fTickPrecision, asByte(Value)))
+        InnerRedraw();
+}
+
+void TAnalogMeter::SetTickDigits(int Value) {
+    if (changed(fTickDigits, asByte(Value)))
+        InnerRedraw();
+}
+
+void TAnalogMeter::SetTickColor(TColor Value) {
+    if (changed(fTickColor, Value))
+        InnerRedraw();
+}
+
+void TAnalogMeter::SetKnobSize(int Value) {
+    if (changed(fKnobSize, asByte(Value)))
+        InnerRedraw();
+}
+
+void TAnalogMeter::SetNeedleWidth(int Value) {
+    if (changed(fNeedleWidth, asByte(Value)))
+        InnerRedraw();
+}
+
+void TAnalogMeter::SetTickCount(int Value) {
+    if (changed(fTickCount, std::min<std::uint8_t>(asByte(Value), 100)))
+        InnerRedraw();
+}
 
 void TAnalogMeter::SetValuePrecision(int Value) {
     if (changed(fValuePrecision, asByte(Value)))

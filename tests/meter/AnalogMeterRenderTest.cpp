@@ -194,6 +194,26 @@ TEST(NeedleAndKnob, ALogarithmicScaleWithoutAPositiveRangeFallsBackToLinear) {
     EXPECT_EQ(pixel(dial.FaceImage(), needlePoint(dial, angle, 0.7)), colorOf(kTicks));
 }
 
+TEST(Ticks, FromTheBandInwardsWithoutTheirEndPixel) {
+    ShownDial shown = showDial(177, 165);
+    TAnalogMeter& dial = *shown.dial;
+    paintZones(dial);
+    dial.SetShowValue(false);
+    dial.SetMax(6000);
+    dial.SetTickCount(9);
+    dial.SetValue(6000); // the needle out of the way, pointing at 315
+    const QImage& face = dial.FaceImage();
+    // The first tick (40, 137)-(47, 130), the fifth (88, 21)-(88, 30).
+    EXPECT_EQ(pixel(face, {40, 137}), colorOf(kTicks));
+    EXPECT_EQ(pixel(face, {46, 131}), colorOf(kTicks));
+    EXPECT_NE(pixel(face, {47, 130}), colorOf(kTicks));
+    EXPECT_EQ(pixel(face, {88, 21}), colorOf(kTicks));
+    EXPECT_EQ(pixel(face, {88, 29}), colorOf(kTicks));
+    EXPECT_NE(pixel(face, {88, 30}), colorOf(kTicks));
+    dial.SetShowTicks(false);
+    EXPECT_EQ(pixel(dial.FaceImage(), {88, 25}), colorOf(kFace));
+}
+
 TEST(Frame, SunkenCorners) {
     ShownDial shown = showDial(177, 165);
     TAnalogMeter& dial = *shown.dial;

@@ -104,6 +104,25 @@ TEST(Ticks, NineTicksEveryThirtyThreeAndThreeQuarterDegrees) {
     }
 }
 
+TEST(Ticks, TheNineTicksMirrorEachOtherAboutTheVertical) {
+    const Scale scale{0, 6000, 270, 45};
+    auto end = [&](int i, QPoint axes) {
+        const float angle = meter::AngleOf(6000.0f * i / 8, scale);
+        return QPoint(88 + meter::XinEllipse(angle, axes), 89 + meter::YinEllipse(angle, axes));
+    };
+    for (int i = 0; i < 9; ++i) {
+        for (const QPoint axes : {QPoint(67, 68), QPoint(58, 59)}) {
+            const QPoint a = end(i, axes), b = end(8 - i, axes);
+            EXPECT_EQ(a.x() + b.x(), 176) << i;
+            EXPECT_EQ(a.y(), b.y()) << i;
+        }
+        // Each tick points inwards: its inner end is nearer the centre.
+        const QPoint outer = end(i, {67, 68}) - QPoint(88, 89);
+        const QPoint inner = end(i, {58, 59}) - QPoint(88, 89);
+        EXPECT_LT(QPoint::dotProduct(inner, inner), QPoint::dotProduct(outer, outer)) << i;
+    }
+}
+
 TEST(OptimalHalfHeight, EdgesOfTheSweep) {
     // 180 degrees or less: the ends lie at or above the centre, the whole height is used.
     EXPECT_EQ(meter::OptimalHalfHeight(139, 90.0f, 161), 139);
