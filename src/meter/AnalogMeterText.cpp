@@ -2,7 +2,6 @@
 // the value text drawn before.
 #include "AnalogMeter.h"
 #include "meter/TickLabels.h"
-#include "platform/FloatToStrF.h"
 
 #include <cmath>
 

@@ -1,6 +1,5 @@
 #include "TickLabels.h"
 
-#include "platform/FloatToStrF.h"
 #include "platform/Rounding.h"
 
 namespace meter {
@@ -19,13 +18,13 @@ QString AbbreviateTickString(float TickValue, int TickPrecision, int TickDigits,
     if (!(TickValue >= 1000.0f))
         return NormalTickString(TickValue, TickPrecision, TickDigits, settings);
     platform::FormatSettings lettered = dialSettings;
-    long double scaled = TickValue;
+    double scaled = TickValue;
     if (TickValue < 1000000.0f) {
         lettered.decimalSeparator = u'k';
-        scaled /= 1000.0L;
+        scaled /= 1000.0;
     } else {
         lettered.decimalSeparator = u'M';
-        scaled /= 1000000.0L;
+        scaled /= 1000000.0;
     }
     return FloatToStrF(scaled, TFloatFormat::ffFixed, TickPrecision, TickDigits, lettered);
 }
