@@ -32,6 +32,15 @@ void paintZones(TAnalogMeter& dial) {
     dial.SetTickColor(kTicks);
 }
 
+// A dashboard-sized dial (177 x 165: centre (88, 89), outer semi-axes (80, 81), inner
+// (67, 68)) in the colours above.
+class PaintedDial : public ::testing::Test {
+protected:
+    PaintedDial() { paintZones(dial); }
+    ShownDial shown = showDial(177, 165);
+    TAnalogMeter& dial = *shown.dial;
+};
+
 // The rectangle around every pixel of the colour inside `area`.
 QRect boundsOf(const QImage& image, TColor color, QRect area) {
     QRect box;
@@ -102,11 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ZoneBand,
                                     std::to_string(info.param.height);
                          });
 
-TEST(ZoneBand, ALowZoneOverTheWholeSweep) {
+TEST_F(PaintedDial, ALowZoneOverTheWholeSweep) {
     // The dashboard's PV dial: the low threshold at 100 % pushes the high one to Max.
-    ShownDial shown = showDial(177, 165);
-    TAnalogMeter& dial = *shown.dial;
-    paintZones(dial);
     dial.SetMax(6000);
     dial.SetLowZone(100);
     for (float angle : {50.0f, 180.0f, 310.0f})
@@ -160,29 +166,20 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, NeedleAndKnob,
                              KnobCase{90, kHigh}, KnobCase{0, kLow}, KnobCase{100, kHigh},
                              KnobCase{50, kOK}));
 
-TEST(NeedleAndKnob, ALowThresholdAtMinNeverColoursTheKnob) {
-    ShownDial shown = showDial(177, 165);
-    TAnalogMeter& dial = *shown.dial;
-    paintZones(dial);
+TEST_F(PaintedDial, ALowThresholdAtMinNeverColoursTheKnob) {
     dial.SetLowZoneValue(0);
     EXPECT_EQ(pixel(dial.FaceImage(), dial.CurrentGeometry().CentrePoint + QPoint(1, 0)),
               colorOf(kOK));
 }
 
-TEST(NeedleAndKnob, AnEmptyRangePointsStraightDown) {
-    ShownDial shown = showDial(177, 165);
-    TAnalogMeter& dial = *shown.dial;
-    paintZones(dial);
+TEST_F(PaintedDial, AnEmptyRangePointsTheNeedleStraightDown) {
     dial.SetShowValue(false);
     dial.SetMax(0);
     for (double fraction : {0.4, 0.7, 0.95})
         EXPECT_EQ(pixel(dial.FaceImage(), needlePoint(dial, 0, fraction)), colorOf(kTicks));
 }
 
-TEST(NeedleAndKnob, ALogarithmicScaleWithoutAPositiveRangeFallsBackToLinear) {
-    ShownDial shown = showDial(177, 165);
-    TAnalogMeter& dial = *shown.dial;
-    paintZones(dial);
+TEST_F(PaintedDial, ALogarithmicScaleWithoutAPositiveRangeFallsBackToLinear) {
     dial.SetShowTicksScale(true);
     dial.SetLogScale(true);
     // Max below Min: Min takes the value first, and stays below zero.
@@ -194,10 +191,7 @@ TEST(NeedleAndKnob, ALogarithmicScaleWithoutAPositiveRangeFallsBackToLinear) {
     EXPECT_EQ(pixel(dial.FaceImage(), needlePoint(dial, angle, 0.7)), colorOf(kTicks));
 }
 
-TEST(Ticks, FromTheBandInwardsWithoutTheirEndPixel) {
-    ShownDial shown = showDial(177, 165);
-    TAnalogMeter& dial = *shown.dial;
-    paintZones(dial);
+TEST_F(PaintedDial, TicksRunFromTheBandInwardsWithoutTheirEndPixel) {
     dial.SetShowValue(false);
     dial.SetMax(6000);
     dial.SetTickCount(9);
@@ -361,10 +355,7 @@ TEST(Texts, TickLabelsAtTheEndsOfTheScale) {
                     .isEmpty());
 }
 
-TEST(Background, ShowsThroughTheMask) {
-    ShownDial shown = showDial(177, 165);
-    TAnalogMeter& dial = *shown.dial;
-    paintZones(dial);
+TEST_F(PaintedDial, TheBackgroundShowsThroughTheMask) {
     QImage picture(177, 165, QImage::Format_RGB32);
     constexpr QRgb kMagenta = 0xFFFF00FF;
     picture.fill(kMagenta);
