@@ -1,5 +1,10 @@
 #include "WindowGeometry.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 constexpr int kGap = 4;
@@ -11,7 +16,26 @@ void offset(WinRect& r, int dx, int dy) {
     r.bottom += dy;
 }
 
+// The sums below run in 64 bits: positions come from a hand-editable file and the
+// window system, and an overflow must not decide where a window goes.
+int centredIn(long long start, long long outer, long long inner) {
+    return int(start + (outer - inner) / 2);
+}
+
+int keepFarEdgeInRange(long long origin, int extent) {
+    return int(std::clamp<long long>(origin, INT_MIN, (long long)INT_MAX - std::max(extent, 0)));
+}
+
 } // namespace
+
+WinRect toWinRect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+WinRect primaryMonitorRect() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? toWinRect(screen->geometry()) : WinRect{};
+}
 
 WinRect clampToDesktop(WinRect r, const WinRect& d) {
     if (r.left - kGap < d.left)
@@ -23,4 +47,25 @@ WinRect clampToDesktop(WinRect r, const WinRect& d) {
     if (r.bottom + kGap > d.bottom)
         offset(r, 0, -(r.bottom + kGap - d.bottom));
     return r;
+}
+
+QPoint startPosition(int rememberedX, int rememberedY, QSize size, QSize mainSize,
+                     const WinRect& primary) {
+    if (rememberedX == -1 || rememberedY == -1) {
+        return {centredIn(primary.left, primary.right - primary.left, size.width()),
+                centredIn(primary.top, primary.bottom - primary.top, size.height())};
+    }
+    const long long x = rememberedX + ((long long)mainSize.width() - size.width()) / 2;
+    const long long y = rememberedY + ((long long)mainSize.height() - size.height()) / 2;
+    return {keepFarEdgeInRange(x, size.width()), keepFarEdgeInRange(y, size.height())};
+}
+
+QPoint centreInWorkArea(const WinRect& window, QSize box, const WinRect& work) {
+    const long long w = box.width();
+    const long long h = box.height();
+    long long x = window.left + ((long long)window.right - window.left - w) / 2;
+    long long y = window.top + ((long long)window.bottom - window.top - h) / 2;
+    x = std::max<long long>(std::min<long long>(x, work.right - w), work.left);
+    y = std::max<long long>(std::min<long long>(y, work.bottom - h), work.top);
+    return {int(x), int(y)};
 }

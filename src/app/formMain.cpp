@@ -29,12 +29,10 @@ namespace {
 const QString kGeneral = QStringLiteral("General");
 const QString kAppTitleCaption = QStringLiteral("Application.Title");
 
+// The bounding rectangle of all monitors.
 WinRect desktopRect() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return {};
-    const QRect d = screen->virtualGeometry();
-    return {d.left(), d.top(), d.left() + d.width(), d.top() + d.height()};
+    return screen ? toWinRect(screen->virtualGeometry()) : WinRect{};
 }
 
 } // namespace
@@ -338,8 +336,7 @@ void TfrmMain::moveEvent(QMoveEvent* event) {
     if (!isVisible() || pos() == placedAt_)
         return;
     const QRect frame = frameGeometry();
-    WinRect drag{frame.left(), frame.top(), frame.left() + frame.width(),
-                 frame.top() + frame.height()};
+    WinRect drag = toWinRect(frame);
     WMMoving(drag);
     if (drag.left != frame.left() || drag.top != frame.top())
         placeWindow(drag.left, drag.top);

@@ -160,6 +160,9 @@ public:
     // The reply parser's entry, always on the GUI thread. Virtual so that tests of the
     // device link can watch what is handed over.
     virtual void ProcessReturnString(QString CommandStr, QString ReturnStr);
+    // Refreshes the dashboard's identity panels and the Debug tab's device mode.
+    void UpdateMainPanels();
+    static QString PadValue(const QString& Inp);
     void ClearFields();
     void SetupAnalogMeters();
     void chkPollClick();

@@ -1,29 +1,74 @@
 // The main window's application-shell operations: settings, version and OS facts,
 // online probe and update check.
-#include "formMain.h"
-
 #include "SolmiraVersion.h"
+#include "app/OSDetails.h"
+#include "formMain.h"
+#include "platform/Application.h"
+#include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/Timer.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
-#include <QScreen>
+
+namespace {
+
+const QString kGeneral = QStringLiteral("General");
+
+} // namespace
 
 void TfrmMain::LoadSettingsFromIni() {
-    // Until the settings file is read, the documented defaults apply.
+    if (FullLogging) {
+        const auto hold = HoldLog();
+        WriteLog(QStringLiteral("Started loading settings."));
+    }
+    // Every default is in place before the file is read, so that a read failing part-way
+    // leaves usable settings (a poll interval of 0 would never poll) rather than zeros.
     FullLogging = true;
     chkAutoCheckUpdates->setChecked(true);
     PollInt = 300;
     tmrPoll->setInterval(PollInt);
     LoadViewPower = true;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->geometry().size() : QSize();
-    placeWindow((size.width() - kOuterWidth) / 2, (size.height() - kOuterHeight) / 2);
+    const QSize outer(kOuterWidth, kOuterHeight);
+    const QPoint centred = startPosition(-1, -1, outer, outer, primaryMonitorRect());
+    placeWindow(centred.x(), centred.y());
+    try {
+        const platform::IniFile ini(IniFileName);
+        FullLogging = ini.readBool(kGeneral, QStringLiteral("FullLogging"), true);
+        chkAutoCheckUpdates->setChecked(
+            ini.readBool(kGeneral, QStringLiteral("AutoCheckForUpdates"), true));
+        // Not range-checked: an interval of 0 or less leaves the poll timer silent.
+        PollInt = ini.readInteger(kGeneral, QStringLiteral("PollInt"), 300);
+        tmrPoll->setInterval(PollInt);
+        LoadViewPower = ini.readBool(kGeneral, QStringLiteral("LoadViewPower"), true);
+        const int x = ini.readInteger(kGeneral, QStringLiteral("MainFormLastXPos"), -1);
+        const int y = ini.readInteger(kGeneral, QStringLiteral("MainFormLastYPos"), -1);
+        // A remembered position is applied even when no monitor shows it any more.
+        const QPoint at = startPosition(x, y, outer, outer, primaryMonitorRect());
+        placeWindow(at.x(), at.y());
+        platform::processMessages();
+    } catch (const std::exception& e) {
+        const auto hold = HoldLog();
+        WriteLog(QStringLiteral("LoadSettingsFromIni created an error: ") + platform::messageOf(e));
+    }
+    if (FullLogging) {
+        const auto hold = HoldLog();
+        WriteLog(QStringLiteral("Completed loading settings."));
+    }
 }
 
-QString TfrmMain::GetAppVersion() { return QStringLiteral(SOLMIRA_FILE_VERSION); }
+QString TfrmMain::GetAppVersion() {
+    return QStringLiteral(SOLMIRA_FILE_VERSION);
+}
 
-QString TfrmMain::GetOSDetails() { return QString(); }
+QString TfrmMain::GetOSDetails() {
+    try {
+        return osDescriptionLine(readOSFacts());
+    } catch (const std::exception& e) {
+        const QString text = platform::messageOf(e);
+        LogError(QStringLiteral("GetOSDetails - Error: ") + text);
+        return QStringLiteral("OS Exception: ") + text;
+    }
+}
 
 bool TfrmMain::CheckOnline() {
     BusyIECheck = true;
@@ -40,4 +85,6 @@ void TfrmMain::CheckForUpdate(bool Silent) {
     tmrUpdate->setEnabled(true);
 }
 
-void TfrmMain::tmrUpdateTimer() { tmrUpdate->setEnabled(false); }
+void TfrmMain::tmrUpdateTimer() {
+    tmrUpdate->setEnabled(false);
+}

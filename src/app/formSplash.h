@@ -9,7 +9,8 @@ namespace Ui {
 class frmSplash;
 }
 
-// The borderless window that stays on top while the program starts.
+// The borderless window that stays on top while the program starts, placed where the
+// main window will appear.
 class TfrmSplash : public QWidget {
     Q_OBJECT
 public:
@@ -19,8 +20,10 @@ public:
     QLabel* lblInfo = nullptr;
     QLabel* lblVersion = nullptr;
 
-    // Runs while the window is created: places it.
+    // Runs while the window is created: places it from the remembered main-window
+    // position, which it reads from the settings file itself.
     void FormCreate();
+    static QString GetPublicDocumentsFolder();
 
 private:
     std::unique_ptr<Ui::frmSplash> ui;

@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 
 #include <QMessageBox>
+#include <QShowEvent>
 
 namespace platform {
 
@@ -11,17 +12,44 @@ MessageBoxHandler& handlerSlot() {
     return handler;
 }
 
+// QMessageBox settles its size in its own showEvent, just before the window is mapped:
+// the one moment at which the box can be placed before anyone sees it.
+class PlacedMessageBox : public QMessageBox {
+public:
+    explicit PlacedMessageBox(const MessageBoxPlacer& place) : place_(place) {
+        setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (placed_ || !place_)
+            return;
+        placed_ = true;
+        try {
+            place_(this);
+        } catch (...) {
+            // A box that cannot be placed is still shown, where the toolkit puts it.
+        }
+    }
+
+private:
+    const MessageBoxPlacer& place_;
+    bool placed_ = false;
+};
+
 } // namespace
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
     return std::exchange(handlerSlot(), std::move(handler));
 }
 
-int showMessageBox(const QString& text, unsigned flags, const QString& caption, QWidget* centreOn) {
+int showMessageBox(const QString& text, unsigned flags, const QString& caption, QWidget* centreOn,
+                   const MessageBoxPlacer& place) {
     if (const auto& handler = handlerSlot())
         return handler(MessageBoxRequest{text, flags, caption, centreOn});
 
-    QMessageBox box(centreOn);
+    PlacedMessageBox box(place);
     box.setWindowTitle(caption);
     box.setText(text);
     box.setIcon((flags & MB_ICONERROR) ? QMessageBox::Critical : QMessageBox::NoIcon);

@@ -19,9 +19,16 @@ enum : int {
     IDCANCEL = 2,
 };
 
-// Shows a modal standard box and returns the button pressed (IDOK, IDCANCEL), or 0
-// when no box could be shown.
-int showMessageBox(const QString& text, unsigned flags, const QString& caption, QWidget* centreOn);
+// Called once the box has its final size and before it first appears, so that the
+// caller can place it. Receives the box's top-level window.
+using MessageBoxPlacer = std::function<void(QWidget* box)>;
+
+// Shows a modal, top-most standard box and returns the button pressed (IDOK, IDCANCEL),
+// or 0 when no box could be shown. The box has no parent: a window that goes away
+// while the box is up (the splash) cannot take the box with it. `centreOn` is only
+// passed on to a test handler; placing the box is the placer's job.
+int showMessageBox(const QString& text, unsigned flags, const QString& caption, QWidget* centreOn,
+                   const MessageBoxPlacer& place = {});
 
 // Tests answer boxes without showing them: the handler receives what would have been
 // shown and returns the button "pressed". Returns the previous handler.

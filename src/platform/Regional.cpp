@@ -1,8 +1,14 @@
 #include "Regional.h"
 
+#include "Error.h"
+
 #include <QLocale>
 #include <QMutex>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace platform {
 
@@ -191,6 +197,301 @@ QString FormatDateTime(const QString& format, const QDateTime& value) {
 
 QString FormatDateTime(const QString& fmt, const QDateTime& value, const FormatSettings& settings) {
     return format(fmt, partsOf(value), settings);
+}
+
+// ---- Numbers ----
+
+namespace {
+
+bool isDigit(QChar c) {
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// The text between surrounding blanks.
+std::pair<qsizetype, qsizetype> unblanked(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return {begin, end};
+}
+
+// A number's decimal digits: value = 0.d1d2d3... x 10^exponent. No leading or trailing
+// zeros in `digits`; empty digits mean zero.
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+
+constexpr int kSignificantDigits = 15;
+
+Decimal toDecimal(double value) {
+    Decimal d;
+    d.negative = std::signbit(value);
+    // "d.dddddddddddddde+XX": the shortest exact-enough form of the value that a user
+    // would read; the binary noise beyond it takes no part in rounding.
+    char buffer[64];
+    const auto res = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                   std::chars_format::scientific, kSignificantDigits - 1);
+    const std::string_view text(buffer, std::size_t(res.ptr - buffer));
+    const std::size_t e = text.find('e');
+    for (std::size_t i = 0; i < e; ++i) {
+        if (text[i] != '.')
+            d.digits += text[i];
+    }
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                    exponent);
+    d.exponent = exponent + 1;
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    if (d.digits.empty()) {
+        d.negative = false;
+        d.exponent = 0;
+    }
+    return d;
+}
+
+// Keeps `keep` leading digits, rounding the rest half away from zero.
+void roundTo(Decimal& d, int keep) {
+    if (keep >= int(d.digits.size()))
+        return;
+    if (keep < 0) {
+        d = Decimal{};
+        return;
+    }
+    const bool up = d.digits[std::size_t(keep)] >= '5';
+    d.digits.resize(std::size_t(keep));
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && d.digits[std::size_t(i)] == '9') {
+            d.digits[std::size_t(i)] = '0';
+            --i;
+        }
+        if (i >= 0) {
+            ++d.digits[std::size_t(i)];
+        } else {
+            d.digits.insert(d.digits.begin(), '1');
+            ++d.exponent;
+        }
+    }
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    if (d.digits.empty())
+        d = Decimal{};
+}
+
+char digitAt(const Decimal& d, int index) {
+    return index >= 0 && index < int(d.digits.size()) ? d.digits[std::size_t(index)] : '0';
+}
+
+// The rounded decimal in fixed notation.
+QString fixed(const Decimal& d, int minIntDigits, int decimals, QChar separator) {
+    QString out;
+    if (d.negative)
+        out += u'-';
+    const int intDigits = std::max({d.exponent, minIntDigits, 1});
+    for (int i = 0; i < intDigits; ++i)
+        out += QLatin1Char(digitAt(d, d.exponent - intDigits + i));
+    if (decimals > 0) {
+        out += separator;
+        for (int i = 0; i < decimals; ++i)
+            out += QLatin1Char(digitAt(d, d.exponent + i));
+    }
+    return out;
+}
+
+QString notFinite(double value) {
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+}
+
+struct Pattern {
+    int minIntDigits = 0;
+    int decimals = 0;
+};
+
+Pattern parsePattern(const QString& format) {
+    Pattern p;
+    qsizetype i = 0;
+    while (i < format.size() && format[i] == u'#')
+        ++i;
+    while (i < format.size() && format[i] == u'0') {
+        ++p.minIntDigits;
+        ++i;
+    }
+    if (i < format.size() && format[i] == u'.') {
+        ++i;
+        while (i < format.size() && format[i] == u'0') {
+            ++p.decimals;
+            ++i;
+        }
+    }
+    if (i != format.size() || p.minIntDigits == 0)
+        throw Error(QStringLiteral("Unsupported number format \"%1\"").arg(format));
+    return p;
+}
+
+} // namespace
+
+bool TryStrToInt(const QString& text, int& value) {
+    auto [i, end] = unblanked(text);
+    bool negative = false;
+    if (i < end && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == end)
+        return false;
+    const qint64 limit = qint64(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
+    qint64 magnitude = 0;
+    for (; i < end; ++i) {
+        if (!isDigit(text[i]))
+            return false;
+        magnitude = magnitude * 10 + (text[i].unicode() - u'0');
+        if (magnitude > limit)
+            return false;
+    }
+    value = int(negative ? -magnitude : magnitude);
+    return true;
+}
+
+int StrToIntDef(const QString& text, int def) {
+    int value = 0;
+    return TryStrToInt(text, value) ? value : def;
+}
+
+bool TryStrToFloat(const QString& text, double& value, const FormatSettings& settings) {
+    auto [i, end] = unblanked(text);
+    // Rebuilt in the C form that from_chars reads, whatever the user's separator.
+    std::string c;
+    c.reserve(std::size_t(end - i) + 1);
+    if (i < end && (text[i] == u'+' || text[i] == u'-')) {
+        if (text[i] == u'-')
+            c += '-';
+        ++i;
+    }
+    int intDigits = 0;
+    int fracDigits = 0;
+    int firstNonZero = -1; // index among all mantissa digits
+    bool afterSeparator = false;
+    for (; i < end; ++i) {
+        const QChar ch = text[i];
+        if (isDigit(ch)) {
+            if (firstNonZero < 0 && ch != u'0')
+                firstNonZero = intDigits + fracDigits;
+            c += char(ch.unicode());
+            ++(afterSeparator ? fracDigits : intDigits);
+        } else if (ch == settings.decimalSeparator && !afterSeparator) {
+            c += '.';
+            afterSeparator = true;
+        } else {
+            break;
+        }
+    }
+    const int mantissaDigits = intDigits + fracDigits;
+    if (mantissaDigits == 0)
+        return false;
+    long exponent = 0;
+    if (i < end && (text[i] == u'e' || text[i] == u'E')) {
+        c += 'e';
+        ++i;
+        bool negativeExponent = false;
+        if (i < end && (text[i] == u'+' || text[i] == u'-')) {
+            negativeExponent = text[i] == u'-';
+            if (negativeExponent)
+                c += '-';
+            ++i;
+        }
+        if (i == end)
+            return false;
+        for (; i < end; ++i) {
+            if (!isDigit(text[i]))
+                return false;
+            c += char(text[i].unicode());
+            exponent = std::min(exponent * 10 + (text[i].unicode() - u'0'), 1'000'000L);
+        }
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (i != end)
+        return false;
+    double result = 0;
+    const auto res = std::from_chars(c.data(), c.data() + c.size(), result);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too large is not a number; too small is zero. The first non-zero digit tells
+        // which: the value is about 10^(magnitude - 1).
+        const long magnitude = long(intDigits - firstNonZero) + exponent;
+        if (firstNonZero >= 0 && magnitude > 0)
+            return false;
+        result = 0;
+    } else if (res.ec != std::errc() || res.ptr != c.data() + c.size() || !std::isfinite(result)) {
+        return false;
+    }
+    value = result;
+    return true;
+}
+
+double StrToFloatDef(const QString& text, double def) {
+    return StrToFloatDef(text, def, formatSettings());
+}
+
+double StrToFloatDef(const QString& text, double def, const FormatSettings& settings) {
+    double value = 0;
+    return TryStrToFloat(text, value, settings) ? value : def;
+}
+
+double StrToFloat(const QString& text) {
+    return StrToFloat(text, formatSettings());
+}
+
+double StrToFloat(const QString& text, const FormatSettings& settings) {
+    double value = 0;
+    if (!TryStrToFloat(text, value, settings))
+        throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return value;
+}
+
+QString FormatFloat(const QString& format, double value) {
+    return FormatFloat(format, value, formatSettings());
+}
+
+QString FormatFloat(const QString& format, double value, const FormatSettings& settings) {
+    const Pattern p = parsePattern(format);
+    if (!std::isfinite(value))
+        return notFinite(value);
+    Decimal d = toDecimal(value);
+    roundTo(d, d.exponent + p.decimals);
+    return fixed(d, p.minIntDigits, p.decimals, settings.decimalSeparator);
+}
+
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
+    return FloatToStrF(value, format, precision, digits, formatSettings());
+}
+
+QString FloatToStrF(double value, TFloatFormat, int precision, int digits,
+                    const FormatSettings& settings) {
+    if (!std::isfinite(value))
+        return notFinite(value);
+    precision = std::clamp(precision, 1, kSignificantDigits);
+    digits = std::clamp(digits, 0, 18);
+    Decimal d = toDecimal(value);
+    if (d.exponent > precision) {
+        roundTo(d, precision);
+        QString out = d.negative ? QStringLiteral("-") : QString();
+        out += QLatin1Char(d.digits.front());
+        if (d.digits.size() > 1) {
+            out += settings.decimalSeparator;
+            out += QString::fromLatin1(d.digits.data() + 1, qsizetype(d.digits.size() - 1));
+        }
+        return out + u'E' + QString::number(d.exponent - 1);
+    }
+    roundTo(d, std::min(precision, d.exponent + digits));
+    return fixed(d, 1, digits, settings.decimalSeparator);
 }
 
 } // namespace platform

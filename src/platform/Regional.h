@@ -45,4 +45,36 @@ QString FormatDateTime(const QString& format, const QDateTime& value);
 QString FormatDateTime(const QString& format, const QDateTime& value,
                        const FormatSettings& settings);
 
+// Numbers as text. The grammar is strict: optional blanks (0x20) around the number, an
+// optional sign, decimal digits with at most one decimal separator (digits on at least
+// one side of it) and an optional exponent ("e" or "E", optional sign, digits). No group
+// separators, no hexadecimal, no "nan" or "inf"; only finite results count (a value
+// too small to hold reads as 0). Whole numbers take digits only and must fit 32 bits.
+bool TryStrToInt(const QString& text, int& value);
+int StrToIntDef(const QString& text, int def);
+bool TryStrToFloat(const QString& text, double& value, const FormatSettings& settings);
+double StrToFloatDef(const QString& text, double def);
+double StrToFloatDef(const QString& text, double def, const FormatSettings& settings);
+// Throws Error("'<text>' is not a valid floating point value") on anything else.
+double StrToFloat(const QString& text);
+double StrToFloat(const QString& text, const FormatSettings& settings);
+
+// Patterns of the form "#0", "0.00", "#0.0": at least as many integer digits as there
+// are "0" before the point, exactly as many decimals as there are "0" after it.
+// Rounding works on the value's decimal digits (15 significant ones, what the user
+// would read) and takes ties away from zero: 2.675 gives "2.68", -0.5 gives "-1". A
+// result that rounds to zero has no sign. Never a thousands separator; not-a-number and
+// infinities print "NAN", "INF" and "-INF". Any other pattern throws Error.
+QString FormatFloat(const QString& format, double value);
+QString FormatFloat(const QString& format, double value, const FormatSettings& settings);
+
+enum class TFloatFormat { ffFixed };
+
+// ffFixed: rounded to at most `precision` significant digits (1..15) and written with
+// exactly `digits` decimals (0..18), rounding as FormatFloat. When the integer part
+// needs more digits than `precision`, scientific notation instead ("1.5E20").
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                    const FormatSettings& settings);
+
 } // namespace platform

@@ -1,0 +1,133 @@
+// The main window's monitoring adapters: what the poll tick and the parser write
+// through the window.
+#include "SampleReplies.h"
+#include "app/formMain.h"
+#include "platform/Timer.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MonitorHubTest : public ::testing::Test {
+protected:
+    TfrmMain w;
+    testsupport::ScopedFormatSettings regional{{u'.', u'/', u':'}};
+    testsupport::FakeClock clock{QDateTime(QDate(2016, 3, 4), QTime(12, 0, 0))};
+
+    void SetUp() override {
+        // What the creation step sets up, without the work folder.
+        w.MRCommand = std::make_unique<platform::MultiReadLock>();
+        w.MRInvInfo = std::make_unique<platform::MultiReadLock>();
+        w.MRInvData = std::make_unique<platform::MultiReadLock>();
+        w.LogFile = std::make_unique<ActivityLog>();
+        w.FullLogging = true;
+        w.Pollcntr = 20;
+        w.tmrPoll->setInterval(600000); // the test ticks by hand
+    }
+    QLabel* panel(const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name)); }
+    QLabel* addPanel(const char* name) {
+        auto* label = new QLabel(w.PageControl1->widget(0));
+        label->setObjectName(QString::fromLatin1(name));
+        return label;
+    }
+    QStringList logTexts() const {
+        QStringList out;
+        for (const QString& line : w.LogFile->lines())
+            out << line.section(QStringLiteral(" - "), 1);
+        return out;
+    }
+    void parse(const samples::SampleReply& s) {
+        w.ProcessReturnString(QString::fromLatin1(s.command), s.reply() + u'\r');
+    }
+};
+
+TEST_F(MonitorHubTest, TheClockPanelIsASunkenPanelOnThePvGenerationPage) {
+    QLabel* pnlTime = panel("pnlTime");
+    ASSERT_NE(pnlTime, nullptr);
+    EXPECT_EQ(pnlTime->parentWidget(), w.PageControl1->widget(0));
+    EXPECT_EQ(w.PageControl1->tabText(0), QStringLiteral("PV Generation"));
+    EXPECT_EQ(pnlTime->frameShape(), QFrame::Panel);
+    EXPECT_EQ(pnlTime->frameShadow(), QFrame::Sunken);
+    EXPECT_TRUE(pnlTime->text().isEmpty());
+}
+
+TEST_F(MonitorHubTest, APollTickRunsTheClockPanelAndReArmsOnlyWhilePollIsTicked) {
+    w.chkPoll->setChecked(true);
+    ASSERT_TRUE(w.tmrPoll->enabled());
+    w.InverterConnected = true;
+    w.InvTime = 1;
+    w.dTime = 0.5;
+    w.tmrPollTimer();
+    EXPECT_EQ(panel("pnlTime")->text(), QStringLiteral(" 2016/03/04 00:00:00 "));
+    EXPECT_TRUE(w.tmrPoll->enabled());
+    EXPECT_EQ(w.ReqID, 1);
+    EXPECT_EQ(w.TC, 100);
+
+    // "Poll" unticked while the tick lets messages run: the cycle stops.
+    QMetaObject::invokeMethod(
+        w.chkPoll, [this] { w.chkPoll->setChecked(false); }, Qt::QueuedConnection);
+    w.tmrPollTimer();
+    EXPECT_FALSE(w.chkPoll->isChecked());
+    EXPECT_FALSE(w.tmrPoll->enabled());
+}
+
+TEST_F(MonitorHubTest, TheNotConnectedLineFollowsTheTraceSetting) {
+    w.Pollcntr = 1;
+    w.tmrPollTimer();
+    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("PollTimer - Inverter not connected")});
+    w.FullLogging = false;
+    w.Pollcntr = 1;
+    w.tmrPollTimer();
+    EXPECT_EQ(logTexts().size(), 1);
+}
+
+TEST_F(MonitorHubTest, RepliesFillTheRecordTheMemoAndThePanelsThatExist) {
+    QLabel* pnlSerial = addPanel("pnlSerial");
+    QLabel* pnlManu = addPanel("pnlManu");
+    QLabel* pnlFW1 = addPanel("pnlFW1");
+    QLabel* pnlInvMode = addPanel("pnlInvMode");
+    pnlInvMode->setText(QStringLiteral("old"));
+    QLabel* pnlEnergyCol = addPanel("pnlEnergyCol");
+
+    const auto& all = samples::debugSamples();
+    parse(all[3]); // QID
+    EXPECT_EQ(w.InvInfo.SerialNo, QStringLiteral("00029"));
+    EXPECT_EQ(pnlSerial->text(), QStringLiteral(" 00029 "));
+    EXPECT_EQ(pnlManu->text(), QStringLiteral(" 2014/10 "));
+    EXPECT_EQ(pnlFW1->text(), QString()); // nothing yet: an empty panel, no blanks
+    EXPECT_EQ(pnlInvMode->text(), QString());
+
+    parse(all[4]); // QVFW
+    EXPECT_EQ(pnlFW1->text(), QStringLiteral(" 3.10 "));
+
+    w.ProcessReturnString(QStringLiteral("QFET"), QStringLiteral("(2016030412\r"));
+    EXPECT_EQ(pnlEnergyCol->text(), QStringLiteral("2016/03/04 12:00:00"));
+
+    parse(all[0]); // QT
+    EXPECT_EQ(platform::fromTDateTime(w.InvTime), QDateTime(QDate(2016, 3, 4), QTime(6, 31, 44)));
+    // 12:00:00 on the computer against 06:31:44 on the inverter.
+    EXPECT_NEAR(w.dTime * 86400, 5 * 3600 + 28 * 60 + 16, 1e-3);
+}
+
+TEST_F(MonitorHubTest, ARefusalGoesToTheMemoAndToTheLogOnlyWithTracing) {
+    w.ProcessReturnString(QStringLiteral("QCHGS"), samples::debugSamples()[1].reply());
+    EXPECT_TRUE(w.Memo1->toPlainText().endsWith(QStringLiteral("(NAK")));
+    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("ProcessReturnString - \"(NAKss\" returned")});
+
+    w.FullLogging = false;
+    w.ProcessReturnString(QStringLiteral("QCHGS"), samples::debugSamples()[1].reply());
+    EXPECT_EQ(logTexts().size(), 1);
+}
+
+TEST_F(MonitorHubTest, AWindowWithoutItsLocksIgnoresReplies) {
+    w.MRInvInfo.reset();
+    w.ProcessReturnString(QStringLiteral("QID"), samples::debugSamples()[3].reply());
+    EXPECT_TRUE(w.InvInfo.SerialNo.isEmpty());
+}
+
+} // namespace
