@@ -24,20 +24,3 @@ void TfrmMain::LoadSettingsFromIni() {
 QString TfrmMain::GetAppVersion() { return QStringLiteral(SOLMIRA_FILE_VERSION); }
 
 QString TfrmMain::GetOSDetails() { return QString(); }
-
-bool TfrmMain::CheckOnline() {
-    BusyIECheck = true;
-    const bool online = false;
-    BusyIECheck = false;
-    return online;
-}
-
-void TfrmMain::CheckForUpdate(bool Silent) {
-    if (BusyIECheck)
-        return;
-    UpdateSilent = Silent;
-    tmrUpdate->setInterval(7000);
-    tmrUpdate->setEnabled(true);
-}
-
-void TfrmMain::tmrUpdateTimer() { tmrUpdate->setEnabled(false); }
