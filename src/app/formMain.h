@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ActivityLog.h"
+#include "app/OnlineConfig.h"
 #include "app/WindowGeometry.h"
 #include "link/CommandType.h"
 #include "link/ThrdCommand.h"
@@ -20,6 +21,7 @@ class QLabel;
 class QMoveEvent;
 class QPlainTextEdit;
 class QTabWidget;
+class DottedVersion;
 class TAnalogMeter;
 
 namespace platform {
@@ -142,6 +144,11 @@ public:
     virtual bool CheckOnline();
     void CheckForUpdate(bool Silent);
     void tmrUpdateTimer();
+    // vApp: the published version with its dots deleted, or a failure code -1..-5;
+    // WebVer: the same version number by number, which is what is compared.
+    void GetLatestWebVer(int& vApp, DottedVersion& WebVer);
+    // The probe page, the maker's host, the time limits and the browser opener.
+    OnlineConfig WebConfig = OnlineConfig::fromEnvironment();
 
     // ---- Device link ----
     // The one way a command reaches the inverter; drops it silently when no inverter
