@@ -4,6 +4,7 @@
 #include "app/OnlineConfig.h"
 #include "app/WindowGeometry.h"
 #include "link/CommandType.h"
+#include "link/ThrdCommand.h"
 #include "monitor/InvInfo.h"
 #include "platform/Locks.h"
 #include "platform/Regional.h"
@@ -24,7 +25,13 @@ class DottedVersion;
 class TAnalogMeter;
 
 namespace platform {
+class HidController;
+class HidDevice;
 class Timer;
+} // namespace platform
+
+namespace devlink {
+class LinkHost;
 }
 
 namespace Ui {
@@ -66,6 +73,9 @@ public:
     QString OSVer;
     QString WorkDir; // the work folder with a trailing "/", empty until known
     bool SplashClosed = false;
+    std::shared_ptr<platform::HidDevice> CurrentDevice; // the checked-out inverter, or none
+    // The last exchange started. Owned: joined before the next one starts and at shut-down.
+    std::unique_ptr<TThrdCommand> ThrdCommand;
     TAnalogMeter* amPV = nullptr;
     TAnalogMeter* amGrid = nullptr;
     TAnalogMeter* amBatCap = nullptr;
@@ -98,6 +108,7 @@ public:
     QCheckBox* chkPoll = nullptr;
     QCheckBox* chkAutoCheckUpdates = nullptr;
     QPlainTextEdit* Memo1 = nullptr; // the Debug tab's memo: the program's on-screen trace
+    platform::HidController* HidCtl = nullptr;
     platform::Timer* tmrStartup = nullptr;
     platform::Timer* tmrSplash = nullptr;
     platform::Timer* tmrUpdate = nullptr;
@@ -143,6 +154,14 @@ public:
     // The one way a command reaches the inverter; drops it silently when no inverter
     // is held or a command is in flight.
     void SendCommand(const QString& CommandStr, TCommandType CmdType, bool UseSec, bool UseCRC);
+    static quint16 GetCRC(const QChar* ptr, quint16 len);
+    static QString HexStrToStr(const QString& HexStr);
+    // Handlers of HidCtl's events.
+    void HidCtlDeviceChange();
+    void DeviceData(platform::HidDevice& HidDev, quint8 ReportID, const quint8* Data, quint16 Size);
+    void HidCtlDeviceDataError(platform::HidDevice& HidDev, quint32 Error);
+    void HidCtlArrival(platform::HidDevice& HidDev);
+    void HidCtlRemoval(platform::HidDevice& HidDev);
 
     // ---- Monitoring ----
     // The reply parser's entry, always on the GUI thread. Virtual so that tests of the
@@ -171,8 +190,11 @@ private:
     void setSplashInfo(const QString& text);
     void destroySplash();
     void watchDisplayChanges();
+    void setupHidCtl();
 
     std::unique_ptr<Ui::frmMain> ui;
+    // What the device link sees of this window.
+    std::unique_ptr<devlink::LinkHost> linkHost_;
     QPoint placedAt_{INT_MIN, INT_MIN}; // where the program itself put the window
     bool destroyed_ = false;
 };
