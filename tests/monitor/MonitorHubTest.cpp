@@ -1,7 +1,7 @@
 // The main window's monitoring adapters: what the poll tick and the parser write
 // through the window.
-#include "SampleReplies.h"
 #include "app/formMain.h"
+#include "debug/SampleReplies.h"
 #include "platform/Timer.h"
 #include "support/TestSupport.h"
 
@@ -41,7 +41,7 @@ protected:
             out << line.section(QStringLiteral(" - "), 1);
         return out;
     }
-    void parse(const samples::SampleReply& s) {
+    void parse(const debug::SampleReply& s) {
         w.ProcessReturnString(QString::fromLatin1(s.command), s.reply() + u'\r');
     }
 };
@@ -94,7 +94,7 @@ TEST_F(MonitorHubTest, RepliesFillTheRecordTheMemoAndThePanelsThatExist) {
     pnlInvMode->setText(QStringLiteral("old"));
     QLabel* pnlEnergyCol = addPanel("pnlEnergyCol");
 
-    const auto& all = samples::debugSamples();
+    const auto& all = debug::sampleReplies();
     parse(all[3]); // QID
     EXPECT_EQ(w.InvInfo.SerialNo, QStringLiteral("00029"));
     EXPECT_EQ(pnlSerial->text(), QStringLiteral(" 00029 "));
@@ -115,18 +115,18 @@ TEST_F(MonitorHubTest, RepliesFillTheRecordTheMemoAndThePanelsThatExist) {
 }
 
 TEST_F(MonitorHubTest, ARefusalGoesToTheMemoAndToTheLogOnlyWithTracing) {
-    w.ProcessReturnString(QStringLiteral("QCHGS"), samples::debugSamples()[1].reply());
+    w.ProcessReturnString(QStringLiteral("QCHGS"), debug::sampleReplies()[1].reply());
     EXPECT_TRUE(w.Memo1->toPlainText().endsWith(QStringLiteral("(NAK")));
     EXPECT_EQ(logTexts(), QStringList{QStringLiteral("ProcessReturnString - \"(NAKss\" returned")});
 
     w.FullLogging = false;
-    w.ProcessReturnString(QStringLiteral("QCHGS"), samples::debugSamples()[1].reply());
+    w.ProcessReturnString(QStringLiteral("QCHGS"), debug::sampleReplies()[1].reply());
     EXPECT_EQ(logTexts().size(), 1);
 }
 
 TEST_F(MonitorHubTest, AWindowWithoutItsLocksIgnoresReplies) {
     w.MRInvInfo.reset();
-    w.ProcessReturnString(QStringLiteral("QID"), samples::debugSamples()[3].reply());
+    w.ProcessReturnString(QStringLiteral("QID"), debug::sampleReplies()[3].reply());
     EXPECT_TRUE(w.InvInfo.SerialNo.isEmpty());
 }
 
