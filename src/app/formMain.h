@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -27,8 +28,13 @@ class TAnalogMeter;
 namespace platform {
 class HidController;
 class HidDevice;
+class SerialPort;
 class Timer;
 } // namespace platform
+
+namespace debug {
+struct CaptureDecoding;
+}
 
 namespace devlink {
 class LinkHost;
@@ -113,6 +119,11 @@ public:
     platform::Timer* tmrSplash = nullptr;
     platform::Timer* tmrUpdate = nullptr;
     platform::Timer* tmrPoll = nullptr;
+    // The hidden serial console's port: "COM1" unless told otherwise, opened only from
+    // the console.
+    platform::SerialPort* ComPort = nullptr;
+    // Opens a file with the program the desktop associates with it; tests replace it.
+    std::function<bool(const QString& path)> OpenDocument;
 
     // ---- Start-up and shut-down ----
     void FormCreate();
@@ -175,6 +186,22 @@ public:
     void chkPollClick();
     void tmrPollTimer();
 
+    // ---- Debug tab ----
+    void Button1Click(); // "Settings": the settings window, modally
+    void Button2Click(); // "Send Command", then the sample replies
+    void Button3Click(); // "test data"
+    void Button4Click(); // "crc"
+    void Button5Click(); // "QE Validate"
+    void Button8Click(); // "Open Log"
+    void Edit3Change();
+    void RichEdit1Change();
+    // The hidden serial console.
+    void Button_OpenClick();
+    void btnSendClick();
+    void ComPortAfterOpen();
+    void ComPortAfterClose();
+    void ComPortRxChar(int Count);
+
     // Waits until no command exchange is running; shut-down calls it before the log
     // and the locks go.
     void JoinCommandThread();
@@ -191,6 +218,10 @@ private:
     void destroySplash();
     void watchDisplayChanges();
     void setupHidCtl();
+    void setupDebugTab();
+    // One line at the end of Memo1, control characters shown by their pictures.
+    void addDebugLine(const QString& line);
+    void showCaptureDecoding(const debug::CaptureDecoding& decoding);
 
     std::unique_ptr<Ui::frmMain> ui;
     // What the device link sees of this window.

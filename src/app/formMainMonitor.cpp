@@ -1,5 +1,6 @@
 // The main window's monitoring operations: poll cycle, reply parser, dashboard and dials.
 #include "formMain.h"
+#include "app/formSettings.h"
 #include "monitor/PadValue.h"
 #include "monitor/PollCycle.h"
 #include "monitor/ReplyParser.h"
@@ -24,8 +25,9 @@ public:
     explicit MonitorHost(TfrmMain& w) : w_(w) {}
 
     void setSettingsStatus(const QString& text) override {
-        // Nothing shows it while the settings window does not exist.
-        Q_UNUSED(text);
+        // Written while the settings window is hidden too; nothing before it exists.
+        if (frmSettings)
+            frmSettings->lblStatus->setText(text);
     }
     void addMemoLine(const QString& line) override { w_.Memo1->appendPlainText(line); }
     void setEnergyCollection(const QString& text) override { setPanel(w_, "pnlEnergyCol", text); }

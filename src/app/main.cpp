@@ -1,6 +1,7 @@
 // The entry point: the application object, the splash, the windows, the message loop.
 #include "app/KtDialogs.h"
 #include "app/formMain.h"
+#include "app/formSettings.h"
 #include "app/formSplash.h"
 #include "platform/Application.h"
 #include "platform/ExceptionGuard.h"
@@ -74,12 +75,16 @@ int Solmiro(int argc, char** argv) {
     auto main = std::make_unique<TfrmMain>();
     frmMain = main.get();
     platform::guarded([&] { frmMain->FormCreate(); });
+    auto settings = std::make_unique<TfrmSettings>(*frmMain);
+    frmSettings = settings.get();
 
     int code = 0;
     if (!platform::terminated()) {
         frmMain->show();
         code = platform::runMessageLoop();
     }
+    // The companion windows go before the main window they work on.
+    settings.reset();
     main.reset();
     frmMain = nullptr;
     delete frmSplash;

@@ -90,7 +90,8 @@ TEST_F(MonitorHubTest, RepliesFillTheRecordTheMemoAndThePanelsThatExist) {
     QLabel* pnlSerial = addPanel("pnlSerial");
     QLabel* pnlManu = addPanel("pnlManu");
     QLabel* pnlFW1 = addPanel("pnlFW1");
-    QLabel* pnlInvMode = addPanel("pnlInvMode");
+    QLabel* pnlInvMode = panel("pnlInvMode"); // on the Debug page
+    ASSERT_NE(pnlInvMode, nullptr);
     pnlInvMode->setText(QStringLiteral("old"));
     QLabel* pnlEnergyCol = addPanel("pnlEnergyCol");
 
