@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -88,190 +89,170 @@ const QStringList kAllSteps = {
 };
 const QStringList kStepsBeforeThePVPower = kAllSteps.mid(0, 9);
 
+// What a general-status reply shows, gathered from the view after the decoding.
+struct Shown {
+    QString temp, pvVolts, pvAmps, gridVolts, gridHz, battVolts, soc, outVolts, outHz;
+    float pvWatts = 0;
+    QString pvReading, gridReading;
+    float gridWatts = 0, capacity = 0;
+    QString capacityReading, loadPower, loadPerc;
+    float loadWatts = 0;
+    QString loadReading, settingsBattV, batteryCaption;
+};
+
+Shown shownBy(const Decoded& d) {
+    const FakeLiveView& v = d.view;
+    auto panel = [&](LivePanel p) {
+        return v.panels.at(p);
+    };
+    return {panel(LivePanel::Temp),
+            panel(LivePanel::PVV),
+            panel(LivePanel::PVI),
+            panel(LivePanel::GridV),
+            panel(LivePanel::GridF),
+            panel(LivePanel::BattV),
+            panel(LivePanel::BattSOC),
+            panel(LivePanel::OutV),
+            panel(LivePanel::OutF),
+            v.values.at(DashDial::PV),
+            v.readings.at(DashDial::PV),
+            v.readings.at(DashDial::Grid),
+            v.values.at(DashDial::Grid),
+            v.values.at(DashDial::BatCap),
+            v.readings.at(DashDial::BatCap),
+            d.LoadPower,
+            d.LoadPerc,
+            v.values.at(DashDial::Load),
+            v.readings.at(DashDial::Load),
+            v.settingsBattV.value_or(QStringLiteral("(none)")),
+            v.batteryCaption.value_or(QStringLiteral("(none)"))};
+}
+
+void expectShown(const Shown& actual, const Shown& expected) {
+    const std::pair<QString Shown::*, const char*> texts[] = {
+        {&Shown::temp, "temperature"},
+        {&Shown::pvVolts, "PV voltage"},
+        {&Shown::pvAmps, "PV current"},
+        {&Shown::gridVolts, "grid voltage"},
+        {&Shown::gridHz, "grid frequency"},
+        {&Shown::battVolts, "battery voltage"},
+        {&Shown::soc, "battery SOC"},
+        {&Shown::outVolts, "output voltage"},
+        {&Shown::outHz, "output frequency"},
+        {&Shown::pvReading, "PV reading"},
+        {&Shown::gridReading, "grid reading"},
+        {&Shown::capacityReading, "capacity reading"},
+        {&Shown::loadPower, "LoadPower"},
+        {&Shown::loadPerc, "LoadPerc"},
+        {&Shown::loadReading, "load reading"},
+        {&Shown::settingsBattV, "settings copy"},
+        {&Shown::batteryCaption, "battery caption"},
+    };
+    for (const auto& [field, what] : texts)
+        EXPECT_EQ((actual.*field).toStdString(), (expected.*field).toStdString()) << what;
+    const std::pair<float Shown::*, const char*> values[] = {
+        {&Shown::pvWatts, "PV dial"},
+        {&Shown::gridWatts, "grid dial"},
+        {&Shown::capacity, "capacity dial"},
+        {&Shown::loadWatts, "load dial"},
+    };
+    for (const auto& [field, what] : values)
+        EXPECT_EQ(actual.*field, expected.*field) << what;
+}
+
+// The Part's sample, as the dashboard shows it.
+Shown sampleShown() {
+    return {QStringLiteral(" 44.0 "),
+            QStringLiteral(" 107.9 "),
+            QStringLiteral(" 0.1 "),
+            QStringLiteral(" 235.6 "),
+            QStringLiteral(" 50.0 "),
+            QStringLiteral(" 57.6 "),
+            QStringLiteral(" 94 "),
+            QStringLiteral(" 236.4 "),
+            QStringLiteral(" 50.0 "),
+            12,
+            QStringLiteral("12 W"),
+            QStringLiteral("1382 W (Drawing)"),
+            1382,
+            94,
+            QStringLiteral("94 %"),
+            QStringLiteral("00542"),
+            QStringLiteral("021"),
+            542,
+            QStringLiteral("542.0 W"),
+            QStringLiteral(" 57.6 "),
+            QStringLiteral("Battery Charge Current")};
+}
+
 struct GeneralStatusCase {
     const char* name;
     QString reply;
-    const char *temp, *pvVolts, *pvAmps, *gridVolts, *gridHz, *battVolts, *soc, *outVolts, *outHz;
-    float pvWatts;
-    const char* pvReading;
-    const char* gridReading;
-    float gridWatts;
-    float capacity;
-    const char* capacityReading;
-    const char *loadPower, *loadPerc;
-    float loadWatts;
-    const char* loadReading;
-    const char* batteryCaption;
+    std::function<void(Shown&)> differences; // from the sample's
 };
 
 const GeneralStatusCase kGeneralStatus[] = {
-    {"the 134-character sample",
-     kLongForm,
-     " 44.0 ",
-     " 107.9 ",
-     " 0.1 ",
-     " 235.6 ",
-     " 50.0 ",
-     " 57.6 ",
-     " 94 ",
-     " 236.4 ",
-     " 50.0 ",
-     12,
-     "12 W",
-     "1382 W (Drawing)",
-     1382,
-     94,
-     "94 %",
-     "00542",
-     "021",
-     542,
-     "542.0 W",
-     "Battery Charge Current"},
-    {"the 133-character form",
-     kShortForm,
-     " 49.0 ",
-     " 342.6 ",
-     " 0.5 ",
-     " 225.8 ",
-     " 49.9 ",
-     " 48.8 ",
-     " 48 ",
-     " 000.0 ",
-     " 00.0 ",
-     163,
-     "163 W",
-     "24 W (Feeding)",
-     -24,
-     48,
-     "48 %",
-     "00000",
-     "000",
-     0,
-     "0.0 W",
-     "Battery Charge Current"},
-    {"feeding into the grid",
-     with(kLongForm, 8, "0"),
-     " 44.0 ",
-     " 107.9 ",
-     " 0.1 ",
-     " 235.6 ",
-     " 50.0 ",
-     " 57.6 ",
-     " 94 ",
-     " 236.4 ",
-     " 50.0 ",
-     12,
-     "12 W",
-     "1382 W (Feeding)",
-     -1382,
-     94,
-     "94 %",
-     "00542",
-     "021",
-     542,
-     "542.0 W",
-     "Battery Charge Current"},
+    {"the 134-character sample", kLongForm,
+     [](Shown&) {
+     }},
+    {"the 133-character form", kShortForm,
+     [](Shown& s) {
+         s = {QStringLiteral(" 49.0 "),
+              QStringLiteral(" 342.6 "),
+              QStringLiteral(" 0.5 "),
+              QStringLiteral(" 225.8 "),
+              QStringLiteral(" 49.9 "),
+              QStringLiteral(" 48.8 "),
+              QStringLiteral(" 48 "),
+              QStringLiteral(" 000.0 "),
+              QStringLiteral(" 00.0 "),
+              163,
+              QStringLiteral("163 W"),
+              QStringLiteral("24 W (Feeding)"),
+              -24,
+              48,
+              QStringLiteral("48 %"),
+              QStringLiteral("00000"),
+              QStringLiteral("000"),
+              0,
+              QStringLiteral("0.0 W"),
+              QStringLiteral(" 48.8 "),
+              QStringLiteral("Battery Charge Current")};
+     }},
+    {"feeding into the grid", with(kLongForm, 8, "0"),
+     [](Shown& s) {
+         s.gridReading = QStringLiteral("1382 W (Feeding)");
+         s.gridWatts = -1382;
+     }},
     // At night: no PV voltage, and everything after the PV current is still shown.
-    {"no PV voltage",
-     with(with(kLongForm, 101, "000.0"), 82, "00000"),
-     " 44.0 ",
-     " 0.0 ",
-     " 0.0 ",
-     " 235.6 ",
-     " 50.0 ",
-     " 57.6 ",
-     " 94 ",
-     " 236.4 ",
-     " 50.0 ",
-     0,
-     "0 W",
-     "1382 W (Drawing)",
-     1382,
-     94,
-     "94 %",
-     "00542",
-     "021",
-     542,
-     "542.0 W",
-     "Battery Charge Current"},
-    {"PV power without PV voltage",
-     with(kShortForm, 100, "00000"),
-     " 49.0 ",
-     " 0.0 ",
-     " 0.0 ",
-     " 225.8 ",
-     " 49.9 ",
-     " 48.8 ",
-     " 48 ",
-     " 000.0 ",
-     " 00.0 ",
-     163,
-     "163 W",
-     "24 W (Feeding)",
-     -24,
-     48,
-     "48 %",
-     "00000",
-     "000",
-     0,
-     "0.0 W",
-     "Battery Charge Current"},
+    {"no PV voltage", with(with(kLongForm, 101, "000.0"), 82, "00000"),
+     [](Shown& s) {
+         s.pvVolts = QStringLiteral(" 0.0 ");
+         s.pvAmps = QStringLiteral(" 0.0 ");
+         s.pvWatts = 0;
+         s.pvReading = QStringLiteral("0 W");
+     }},
+    {"PV power without PV voltage", with(kLongForm, 101, "-----"),
+     [](Shown& s) {
+         s.pvVolts = QStringLiteral(" 0.0 ");
+         s.pvAmps = QStringLiteral(" 0.0 ");
+     }},
     // No grid at all: the power fields mean nothing.
     {"no grid", with(with(kLongForm, 2, "---.-"), 15, "--.-"),
-     " 44.0 ",  " 107.9 ",
-     " 0.1 ",   " ---.- ",
-     " --.- ",  " 57.6 ",
-     " 94 ",    " 236.4 ",
-     " 50.0 ",  12,
-     "12 W",    "0 W",
-     0,         94,
-     "94 %",    "00542",
-     "021",     542,
-     "542.0 W", "Battery Charge Current"},
-    {"a grid voltage without frequency",
-     with(kLongForm, 15, "00.0"),
-     " 44.0 ",
-     " 107.9 ",
-     " 0.1 ",
-     " 235.6 ",
-     " 00.0 ",
-     " 57.6 ",
-     " 94 ",
-     " 236.4 ",
-     " 50.0 ",
-     12,
-     "12 W",
-     "1382 W (Drawing)",
-     1382,
-     94,
-     "94 %",
-     "00542",
-     "021",
-     542,
-     "542.0 W",
-     "Battery Charge Current"},
-    {"a discharging battery",
-     with(kLongForm, 130, "10"),
-     " 44.0 ",
-     " 107.9 ",
-     " 0.1 ",
-     " 235.6 ",
-     " 50.0 ",
-     " 57.6 ",
-     " 94 ",
-     " 236.4 ",
-     " 50.0 ",
-     12,
-     "12 W",
-     "1382 W (Drawing)",
-     1382,
-     94,
-     "94 %",
-     "00542",
-     "021",
-     542,
-     "542.0 W",
-     "Battery Discharge Current"},
+     [](Shown& s) {
+         s.gridVolts = QStringLiteral(" ---.- ");
+         s.gridHz = QStringLiteral(" --.- ");
+         s.gridReading = QStringLiteral("0 W");
+         s.gridWatts = 0;
+     }},
+    {"a grid voltage without frequency", with(kLongForm, 15, "00.0"),
+     [](Shown& s) {
+         s.gridHz = QStringLiteral(" 00.0 ");
+     }},
+    {"a discharging battery", with(kLongForm, 130, "10"),
+     [](Shown& s) {
+         s.batteryCaption = QStringLiteral("Battery Discharge Current");
+     }},
 };
 
 TEST(GeneralStatus, DecodesBothFormsOfTheReplyStepByStep) {
@@ -280,30 +261,11 @@ TEST(GeneralStatus, DecodesBothFormsOfTheReplyStepByStep) {
         SCOPED_TRACE(c.name);
         const Decoded d = generalStatus(c.reply + QStringLiteral("\xE3\xA2\r"));
         ASSERT_FALSE(d.error) << d.error->toStdString();
-        const FakeLiveView& v = d.view;
-        EXPECT_EQ(v.writes, kAllSteps);
-        const std::pair<LivePanel, const char*> panels[] = {
-            {LivePanel::Temp, c.temp},    {LivePanel::PVV, c.pvVolts},
-            {LivePanel::PVI, c.pvAmps},   {LivePanel::GridV, c.gridVolts},
-            {LivePanel::GridF, c.gridHz}, {LivePanel::BattV, c.battVolts},
-            {LivePanel::BattSOC, c.soc},  {LivePanel::OutV, c.outVolts},
-            {LivePanel::OutF, c.outHz},
-        };
-        for (const auto& [panel, caption] : panels)
-            EXPECT_EQ(v.panels.at(panel), QString::fromUtf8(caption)) << int(panel);
-        EXPECT_EQ(v.values.at(DashDial::PV), c.pvWatts);
-        EXPECT_EQ(v.readings.at(DashDial::PV), QString::fromUtf8(c.pvReading));
-        EXPECT_EQ(v.readings.at(DashDial::Grid), QString::fromUtf8(c.gridReading));
-        EXPECT_EQ(v.values.at(DashDial::Grid), c.gridWatts);
-        EXPECT_EQ(v.values.at(DashDial::BatCap), c.capacity);
-        EXPECT_EQ(v.readings.at(DashDial::BatCap), QString::fromUtf8(c.capacityReading));
-        EXPECT_EQ(d.LoadPower, QString::fromUtf8(c.loadPower));
-        EXPECT_EQ(d.LoadPerc, QString::fromUtf8(c.loadPerc));
-        EXPECT_EQ(v.values.at(DashDial::Load), c.loadWatts);
-        EXPECT_EQ(v.readings.at(DashDial::Load), QString::fromUtf8(c.loadReading));
-        EXPECT_EQ(v.settingsBattV, QString::fromUtf8(c.battVolts));
-        EXPECT_EQ(v.batteryCaption, QString::fromUtf8(c.batteryCaption));
-        EXPECT_TRUE(v.memo.isEmpty());
+        EXPECT_EQ(d.view.writes, kAllSteps);
+        EXPECT_TRUE(d.view.memo.isEmpty());
+        Shown expected = sampleShown();
+        c.differences(expected);
+        expectShown(shownBy(d), expected);
     }
 }
 
