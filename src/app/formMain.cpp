@@ -64,6 +64,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(chkPoll, &QCheckBox::toggled, this, [this] { platform::guarded([this] { chkPollClick(); }); });
 
     watchDisplayChanges();
+    // Created with the window, so that its first device-change notice runs at the first
+    // event pump of FormCreate.
+    setupHidCtl();
 }
 
 TfrmMain::~TfrmMain() { FormDestroy(); }

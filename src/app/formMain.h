@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/ActivityLog.h"
+#include "app/OnlineConfig.h"
 #include "app/WindowGeometry.h"
 #include "link/CommandType.h"
+#include "link/ThrdCommand.h"
 #include "monitor/InvInfo.h"
 #include "platform/Locks.h"
 #include "platform/Regional.h"
@@ -22,12 +24,19 @@ class QMoveEvent;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class DottedVersion;
 class TAnalogMeter;
 
 namespace platform {
+class HidController;
+class HidDevice;
 class TPanel;
 class Timer;
 } // namespace platform
+
+namespace devlink {
+class LinkHost;
+}
 
 namespace Ui {
 class frmMain;
@@ -68,6 +77,9 @@ public:
     QString OSVer;
     QString WorkDir; // the work folder with a trailing "/", empty until known
     bool SplashClosed = false;
+    std::shared_ptr<platform::HidDevice> CurrentDevice; // the checked-out inverter, or none
+    // The last exchange started. Owned: joined before the next one starts and at shut-down.
+    std::unique_ptr<TThrdCommand> ThrdCommand;
     TAnalogMeter* amPV = nullptr;
     TAnalogMeter* amGrid = nullptr;
     TAnalogMeter* amBatCap = nullptr;
@@ -100,6 +112,7 @@ public:
     QCheckBox* chkPoll = nullptr;
     QCheckBox* chkAutoCheckUpdates = nullptr;
     QPlainTextEdit* Memo1 = nullptr; // the Debug tab's memo: the program's on-screen trace
+    platform::HidController* HidCtl = nullptr;
     platform::Timer* tmrStartup = nullptr;
     platform::Timer* tmrSplash = nullptr;
     platform::Timer* tmrUpdate = nullptr;
@@ -170,11 +183,24 @@ public:
     virtual bool CheckOnline();
     void CheckForUpdate(bool Silent);
     void tmrUpdateTimer();
+    // vApp: the published version with its dots deleted, or a failure code -1..-5;
+    // WebVer: the same version number by number, which is what is compared.
+    void GetLatestWebVer(int& vApp, DottedVersion& WebVer);
+    // The probe page, the maker's host, the time limits and the browser opener.
+    OnlineConfig WebConfig = OnlineConfig::fromEnvironment();
 
     // ---- Device link ----
     // The one way a command reaches the inverter; drops it silently when no inverter
     // is held or a command is in flight.
     void SendCommand(const QString& CommandStr, TCommandType CmdType, bool UseSec, bool UseCRC);
+    static quint16 GetCRC(const QChar* ptr, quint16 len);
+    static QString HexStrToStr(const QString& HexStr);
+    // Handlers of HidCtl's events.
+    void HidCtlDeviceChange();
+    void DeviceData(platform::HidDevice& HidDev, quint8 ReportID, const quint8* Data, quint16 Size);
+    void HidCtlDeviceDataError(platform::HidDevice& HidDev, quint32 Error);
+    void HidCtlArrival(platform::HidDevice& HidDev);
+    void HidCtlRemoval(platform::HidDevice& HidDev);
 
     // ---- Monitoring ----
     // The reply parser's entry, always on the GUI thread. Virtual so that tests of the
@@ -219,9 +245,12 @@ private:
     void setSplashInfo(const QString& text);
     void destroySplash();
     void watchDisplayChanges();
+    void setupHidCtl();
     void setupDashboard();
 
     std::unique_ptr<Ui::frmMain> ui;
+    // What the device link sees of this window.
+    std::unique_ptr<devlink::LinkHost> linkHost_;
     QPoint placedAt_{INT_MIN, INT_MIN}; // where the program itself put the window
     bool destroyed_ = false;
 };

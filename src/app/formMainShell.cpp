@@ -1,5 +1,4 @@
-// The main window's application-shell operations: settings, version and OS facts,
-// online probe and update check.
+// The main window's application-shell operations: settings, version and OS facts.
 #include "SolmiraVersion.h"
 #include "app/OSDetails.h"
 #include "formMain.h"
@@ -68,23 +67,4 @@ QString TfrmMain::GetOSDetails() {
         LogError(QStringLiteral("GetOSDetails - Error: ") + text);
         return QStringLiteral("OS Exception: ") + text;
     }
-}
-
-bool TfrmMain::CheckOnline() {
-    BusyIECheck = true;
-    const bool online = false;
-    BusyIECheck = false;
-    return online;
-}
-
-void TfrmMain::CheckForUpdate(bool Silent) {
-    if (BusyIECheck)
-        return;
-    UpdateSilent = Silent;
-    tmrUpdate->setInterval(7000);
-    tmrUpdate->setEnabled(true);
-}
-
-void TfrmMain::tmrUpdateTimer() {
-    tmrUpdate->setEnabled(false);
 }

@@ -1,6 +1,6 @@
 #include "CaptureDecoder.h"
 
-#include "debug/HexStrToStr.h"
+#include "link/Framing.h"
 #include "platform/Strings.h"
 
 namespace debug {
@@ -86,11 +86,11 @@ std::optional<QString> deviceBytes(const QString& data) {
 int commandRowBefore(const QString& data, qsizetype crAt,
                      std::span<const CommandReference> commands) {
     const QString hex = blankFree(platform::Trim(leading(data, crAt - 1)));
-    return commandRow(commands, HexStrToStr(hex));
+    return commandRow(commands, devlink::HexStrToStr(hex));
 }
 
 QString withCharacters(const QString& shown) {
-    return shown + QStringLiteral(" [") + HexStrToStr(blankFree(shown)) + u']';
+    return shown + QStringLiteral(" [") + devlink::HexStrToStr(blankFree(shown)) + u']';
 }
 
 QStringList captureLines(const QString& text) {
@@ -145,7 +145,7 @@ private:
         const int row = commandRowBefore(source, crAt, commands_);
         result.selectedRow = row;
         const QString hex = blankFree(shown);
-        label_ = u'[' + HexStrToStr(hex) + u']';
+        label_ = u'[' + devlink::HexStrToStr(hex) + u']';
         if (row >= 0)
             label_ += QStringLiteral(" - ") + commandExplanation(commands_[std::size_t(row)]);
         result.memoLines << shown + u' ' + label_;
@@ -163,7 +163,8 @@ private:
         replyComplete_ = replyComplete_ || holdsCarriageReturnByte(*shown);
         if (replyComplete_) {
             reply_ = blankFree(reply_);
-            result.memoLines << label_ + QStringLiteral(" = [") + HexStrToStr(reply_) + u']'
+            result.memoLines << label_ + QStringLiteral(" = [") + devlink::HexStrToStr(reply_) +
+                                    u']'
                              << QString() << QString();
         }
     }

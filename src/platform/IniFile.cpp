@@ -68,17 +68,6 @@ TextLines readFile(const QString& fileName) {
     }
 }
 
-int digitOf(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 bool tryParseInteger(const QString& text, int& value) {
@@ -102,7 +91,7 @@ bool tryParseInteger(const QString& text, int& value) {
     quint64 magnitude = 0;
     const quint64 limit = base == 16 ? 0xFFFFFFFFull : quint64(std::numeric_limits<int>::max()) + 1;
     for (; i < t.size(); ++i) {
-        const int digit = digitOf(t[i]);
+        const int digit = hexDigitValue(t[i]);
         if (digit < 0 || digit >= base)
             return false;
         magnitude = magnitude * quint64(base) + quint64(digit);

@@ -28,4 +28,15 @@ QString bytesToText(const QByteArray& bytes) { return QString::fromLatin1(bytes)
 
 QByteArray textToBytes(const QString& text) { return text.toLatin1(); }
 
+int hexDigitValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
 } // namespace platform

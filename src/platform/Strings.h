@@ -15,4 +15,7 @@ QString TrimRight(const QString& s);
 QString bytesToText(const QByteArray& bytes);
 QByteArray textToBytes(const QString& text);
 
+// The value of a hexadecimal digit (0-9, A-F, a-f), or -1 for any other character.
+int hexDigitValue(QChar c);
+
 } // namespace platform

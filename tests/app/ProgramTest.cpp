@@ -15,6 +15,8 @@ QProcessEnvironment environmentWithDocuments(const QString& documents) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("SOLMIRA_DOCUMENTS"), documents);
+    // The online probe goes to a loopback port nobody listens on: the test stays offline.
+    env.insert(QStringLiteral("SOLMIRA_PROBE_URL"), QStringLiteral("http://127.0.0.1:9/"));
     return env;
 }
 

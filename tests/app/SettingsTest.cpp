@@ -20,6 +20,9 @@ protected:
     TfrmMain main;
 
     void SetUp() override {
+        // FormCreate lets pending messages run before it reads the settings: the HID
+        // controller's first device-change notice is behind us by then.
+        platform::processMessages();
         main.IniFileName = dir.filePath(QStringLiteral("solmiro.ini"));
         main.LogFile = std::make_unique<ActivityLog>();
         main.FullLogging = true;

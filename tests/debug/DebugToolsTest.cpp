@@ -1,7 +1,5 @@
 #include "debug/DebugTools.h"
 
-#include "debug/HexStrToStr.h"
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,31 +29,6 @@ INSTANTIATE_TEST_SUITE_P(
         ValidatorCase{"WideCharacter", QString(QChar(0x1234)), "052"},
         // 70000 × 0xFFFF passes 2^32; the low byte is still (70000 × 255) mod 256.
         ValidatorCase{"SumPastThirtyTwoBits", QString(70000, QChar(0xFFFF)), "144"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct HexCase {
-    const char* name;
-    const char* hex;
-    QString text;
-};
-
-class HexStrToStrTable : public ::testing::TestWithParam<HexCase> {};
-
-TEST_P(HexStrToStrTable, OneCharacterPerByte) {
-    EXPECT_EQ(debug::HexStrToStr(QString::fromLatin1(GetParam().hex)), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, HexStrToStrTable,
-    ::testing::Values(HexCase{"Empty", "", QString()},
-                      HexCase{"CrcBytes", "D752", QString::fromLatin1("\xD7\x52")},
-                      HexCase{"LowerCase", "0d", QStringLiteral("\r")},
-                      HexCase{"UpperCase", "0D", QStringLiteral("\r")},
-                      HexCase{"Nul", "00", QString(QChar(0))},
-                      HexCase{"OddLength", "ABC", QStringLiteral("?")},
-                      HexCase{"OddLengthAfterValidPairs", "51504", QStringLiteral("?")},
-                      HexCase{"NonHexPairKeepsItsPlace", "zz41g151", QStringLiteral("?A?Q")},
-                      HexCase{"BlankIsNotADigit", "5 50", QStringLiteral("?P")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // The main window's HID controller must not pick up the machine's own HID devices:
+    // unless a test says otherwise it waits for a virtual bus that never comes.
+    if (!qEnvironmentVariableIsSet("SOLMIRA_HID_SOCKET"))
+        qputenv("SOLMIRA_HID_SOCKET", "/nonexistent/solmira-tests/hid-bus");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,0 +1,356 @@
+#include "HidVirtualBusBackend.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <cctype>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+// What the channels of one connection share with the backend. Channels may outlive both
+// the connection and the backend, and write from the command thread; everything here is
+// guarded by `mutex`.
+struct VirtualBusLink {
+    std::mutex mutex;
+    bool alive = true;
+    QObject* flushTarget = nullptr; // the backend while it exists
+    std::vector<QByteArray> outbox;
+    bool flushScheduled = false;
+    std::map<QString, HidInputSink*> open; // devices checked out, by id
+
+    void post(const QJsonObject& message) {
+        outbox.push_back(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+        if (flushScheduled || !flushTarget)
+            return;
+        flushScheduled = true;
+        auto* target = static_cast<HidVirtualBusBackend*>(flushTarget);
+        QMetaObject::invokeMethod(
+            target, [target] { target->flushOutbox(); }, Qt::QueuedConnection);
+    }
+};
+
+namespace {
+
+QJsonObject message(const char* op, const QString& id) {
+    return QJsonObject{{QStringLiteral("op"), QLatin1String(op)}, {QStringLiteral("id"), id}};
+}
+
+class VirtualBusChannel : public HidChannel {
+public:
+    VirtualBusChannel(std::shared_ptr<VirtualBusLink> link, QString id)
+        : link_(std::move(link)), id_(std::move(id)) {}
+    ~VirtualBusChannel() override { close(); }
+
+    bool open(HidInputSink& sink, QString& error) override {
+        std::lock_guard lock(link_->mutex);
+        if (!link_->alive) {
+            error = QStringLiteral("the virtual HID bus is not connected");
+            return false;
+        }
+        link_->open[id_] = &sink;
+        link_->post(message("open", id_));
+        return true;
+    }
+
+    void close() override {
+        std::lock_guard lock(link_->mutex);
+        if (link_->open.erase(id_) && link_->alive)
+            link_->post(message("close", id_));
+    }
+
+    bool write(const QByteArray& report, int& written, int& error) override {
+        std::lock_guard lock(link_->mutex);
+        if (!link_->alive || !link_->open.count(id_)) {
+            error = ENODEV;
+            return false;
+        }
+        QJsonObject out = message("output", id_);
+        out.insert(QStringLiteral("report"), QString::fromLatin1(report.toHex().toUpper()));
+        link_->post(out);
+        written = int(report.size());
+        return true;
+    }
+
+private:
+    const std::shared_ptr<VirtualBusLink> link_;
+    const QString id_;
+};
+
+// Hex text of one report, report ID first; empty when it is not that.
+QByteArray reportBytes(const QJsonValue& value) {
+    if (!value.isString())
+        return {};
+    const QByteArray hex = value.toString().toLatin1();
+    if (hex.isEmpty() || hex.size() % 2 != 0)
+        return {};
+    for (const char c : hex)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return {};
+    return QByteArray::fromHex(hex);
+}
+
+bool inRange(const QJsonValue& value, qint64 low, qint64 high) {
+    if (!value.isDouble())
+        return false;
+    const double d = value.toDouble();
+    return d >= double(low) && d <= double(high) && d == double(qint64(d));
+}
+
+} // namespace
+
+HidVirtualBusBackend::HidVirtualBusBackend(QString socketPath, std::chrono::milliseconds retry)
+    : path_(std::move(socketPath)), socket_(new QLocalSocket(this)) {
+    retry_.setSingleShot(true);
+    retry_.setInterval(int(retry.count()));
+    connect(&retry_, &QTimer::timeout, this, [this] { connectNow(); });
+    // Unread input stays in the kernel's socket buffer instead of growing ours: the peer
+    // then waits when the program falls behind.
+    socket_->setReadBufferSize(kMaxLine * 4);
+    connect(socket_, &QLocalSocket::stateChanged, this, [this] { onStateChanged(); });
+    connect(socket_, &QLocalSocket::readyRead, this, [this] { readAvailable(); });
+}
+
+HidVirtualBusBackend::~HidVirtualBusBackend() {
+    listener_ = nullptr;
+    socket_->blockSignals(true);
+    if (link_) {
+        std::lock_guard lock(link_->mutex);
+        link_->alive = false;
+        link_->flushTarget = nullptr;
+    }
+}
+
+void HidVirtualBusBackend::start(HidBackendListener& listener) {
+    listener_ = &listener;
+    connectNow();
+}
+
+void HidVirtualBusBackend::connectNow() {
+    if (socket_->state() != QLocalSocket::UnconnectedState)
+        return;
+    socket_->connectToServer(path_);
+}
+
+void HidVirtualBusBackend::onStateChanged() {
+    const auto state = socket_->state();
+    if (state == QLocalSocket::ConnectedState && !connected_) {
+        connected_ = true;
+        ignoredLogged_ = 0;
+        buffer_.clear();
+        link_ = std::make_shared<VirtualBusLink>();
+        link_->flushTarget = this;
+        if (listener_)
+            listener_->backendLog(QStringLiteral("HidCtl - Virtual HID bus connected: ") + path_);
+        readAvailable();
+    } else if (state == QLocalSocket::UnconnectedState) {
+        if (connected_)
+            lostConnection();
+        if (!retry_.isActive())
+            retry_.start();
+    }
+}
+
+void HidVirtualBusBackend::lostConnection() {
+    connected_ = false;
+    buffer_.clear();
+    {
+        std::lock_guard lock(link_->mutex);
+        link_->alive = false;
+        link_->open.clear();
+        link_->outbox.clear();
+    }
+    link_.reset();
+    std::vector<QString> removed(devices_.begin(), devices_.end());
+    devices_.clear();
+    if (!listener_)
+        return;
+    listener_->backendLog(QStringLiteral("HidCtl - Virtual HID bus disconnected: ") + path_);
+    if (!removed.empty())
+        listener_->devicesChanged(removed, {});
+}
+
+void HidVirtualBusBackend::readAvailable() {
+    // While lines wait (a device's reports are backed up), the rest stays in the socket.
+    while (connected_ && buffer_.size() <= kMaxLine && socket_->bytesAvailable() > 0) {
+        buffer_ += socket_->read(kMaxLine);
+        const qsizetype lastBreak = buffer_.lastIndexOf('\n');
+        if (buffer_.size() - (lastBreak + 1) > kMaxLine) {
+            if (listener_)
+                listener_->backendLog(QStringLiteral("HidCtl - Virtual HID bus: a line longer than "
+                                                     "65536 bytes - connection closed"));
+            socket_->abort();
+            return;
+        }
+        processLines();
+    }
+}
+
+void HidVirtualBusBackend::processLines() {
+    // A handler further up may let pending messages run and bring us back here; the
+    // outer call goes on with whatever arrived meanwhile.
+    if (processing_)
+        return;
+    processing_ = true;
+    while (connected_) {
+        const qsizetype end = buffer_.indexOf('\n');
+        if (end < 0)
+            break;
+        if (backedUp()) {
+            // The GUI thread is behind with a device's reports: the rest waits (and the
+            // socket with it) until it has caught up.
+            if (!resumeScheduled_) {
+                resumeScheduled_ = true;
+                QTimer::singleShot(5, this, [this] {
+                    resumeScheduled_ = false;
+                    processLines();
+                    readAvailable();
+                });
+            }
+            break;
+        }
+        const QByteArray line = buffer_.left(end);
+        buffer_.remove(0, end + 1);
+        if (line.size() > kMaxLine) {
+            if (listener_)
+                listener_->backendLog(QStringLiteral("HidCtl - Virtual HID bus: a line longer than "
+                                                     "65536 bytes - connection closed"));
+            socket_->abort();
+            break;
+        }
+        handleLine(line);
+    }
+    processing_ = false;
+}
+
+bool HidVirtualBusBackend::backedUp() const {
+    std::lock_guard lock(link_->mutex);
+    for (const auto& [id, sink] : link_->open)
+        if (sink->backlog() >= HidDevice::kMaxBacklog)
+            return true;
+    return false;
+}
+
+void HidVirtualBusBackend::handleLine(const QByteArray& line) {
+    if (!connected_ || line.trimmed().isEmpty())
+        return;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+    if (!doc.isObject())
+        return ignore(QStringLiteral("not a JSON object"));
+    const QJsonObject m = doc.object();
+    const QString op = m.value(QStringLiteral("op")).toString();
+    if (op != QLatin1String("add") && op != QLatin1String("remove") &&
+        op != QLatin1String("input") && op != QLatin1String("read-error"))
+        return ignore(QStringLiteral("unknown op \"") + op.left(40) + u'"');
+    const QJsonValue idValue = m.value(QStringLiteral("id"));
+    const QString id = idValue.toString();
+    if (!idValue.isString() || id.isEmpty())
+        return ignore(QStringLiteral("no device id"));
+    if (op == QLatin1String("add"))
+        return handleAdd(m);
+    if (!devices_.count(id))
+        return ignore(QStringLiteral("unknown device ") + id);
+    if (op == QLatin1String("remove")) {
+        devices_.erase(id);
+        if (listener_)
+            listener_->devicesChanged({id}, {});
+        return;
+    }
+    if (!handleReport(m, op))
+        ignore(QStringLiteral("bad ") + op + QStringLiteral(" message"));
+}
+
+void HidVirtualBusBackend::handleAdd(const QJsonObject& m) {
+    const QString id = m.value(QStringLiteral("id")).toString();
+    if (devices_.count(id))
+        return ignore(QStringLiteral("device ") + id + QStringLiteral(" is already plugged in"));
+    const auto number = [&](const char* key, qint64 high) {
+        const QJsonValue v = m.value(QLatin1String(key));
+        return inRange(v, 0, high) ? int(v.toInteger()) : -1;
+    };
+    const int vid = number("vid", 0xFFFF), pid = number("pid", 0xFFFF);
+    const int out = m.contains(QLatin1String("out")) ? number("out", 0xFFFF) : 0;
+    const int in = m.contains(QLatin1String("in")) ? number("in", 0xFFFF) : 0;
+    if (vid < 0 || pid < 0 || out < 0 || in < 0)
+        return ignore(QStringLiteral("bad add message for ") + id);
+    const auto text = [](const QJsonObject& o, const char* key) {
+        return o.value(QLatin1String(key)).toString();
+    };
+    const QJsonObject pnp = m.value(QStringLiteral("pnp")).toObject();
+    HidArrival arrival;
+    HidDeviceInfo& d = arrival.info;
+    d.key = id;
+    d.VendorName = text(m, "vendor");
+    d.ProductName = text(m, "product");
+    d.SerialNumber = text(m, "serial");
+    d.Attributes = {quint16(vid), quint16(pid)};
+    d.PnPInfo = {text(pnp, "path"),        text(pnp, "classDescr"),   text(pnp, "classGuid"),
+                 text(pnp, "deviceDescr"), text(pnp, "friendlyName"), text(pnp, "mfg"),
+                 text(pnp, "service")};
+    d.Caps = {in, out};
+    arrival.channel = std::make_unique<VirtualBusChannel>(link_, id);
+    devices_.insert(id);
+    std::vector<HidArrival> added;
+    added.push_back(std::move(arrival));
+    if (listener_)
+        listener_->devicesChanged({}, std::move(added));
+}
+
+bool HidVirtualBusBackend::handleReport(const QJsonObject& m, const QString& op) {
+    const QString id = m.value(QStringLiteral("id")).toString();
+    QByteArray report;
+    quint32 code = 0;
+    if (op == QLatin1String("input")) {
+        report = reportBytes(m.value(QStringLiteral("report")));
+        if (report.isEmpty())
+            return false;
+    } else {
+        const QJsonValue v = m.value(QStringLiteral("code"));
+        if (!inRange(v, 0, 0xFFFFFFFFLL))
+            return false;
+        code = quint32(v.toInteger());
+    }
+    HidInputSink* sink = nullptr;
+    {
+        std::lock_guard lock(link_->mutex);
+        const auto it = link_->open.find(id);
+        if (it != link_->open.end())
+            sink = it->second;
+    }
+    // A device nobody has checked out has no reader: what it sends is lost, as on USB.
+    if (!sink)
+        return true;
+    if (report.isEmpty())
+        sink->readError(code);
+    else
+        sink->inputReport(report);
+    return true;
+}
+
+void HidVirtualBusBackend::ignore(const QString& why) {
+    if (!listener_ || ignoredLogged_ > kMaxIgnoredLogged)
+        return;
+    ++ignoredLogged_;
+    listener_->backendLog(
+        ignoredLogged_ > kMaxIgnoredLogged
+            ? QStringLiteral("HidCtl - Virtual HID bus: further ignored lines are "
+                             "not logged")
+            : QStringLiteral("HidCtl - Virtual HID bus: ignored a line (") + why + u')');
+}
+
+void HidVirtualBusBackend::flushOutbox() {
+    std::vector<QByteArray> lines;
+    if (link_) {
+        std::lock_guard lock(link_->mutex);
+        lines.swap(link_->outbox);
+        link_->flushScheduled = false;
+    }
+    for (const QByteArray& line : lines)
+        socket_->write(line);
+}
+
+} // namespace platform

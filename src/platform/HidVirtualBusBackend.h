@@ -1,0 +1,71 @@
+#pragma once
+
+#include "HidBackend.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+#include <set>
+
+class QJsonObject;
+class QLocalSocket;
+
+namespace platform {
+
+struct VirtualBusLink;
+
+// Devices from the virtual HID bus: newline-delimited JSON over a Unix stream socket,
+// with a simulator listening at the other end. Each connection is a bus; its devices
+// exist while they are announced and the connection is open. While the socket cannot be
+// reached the backend tries again every `retry`.
+//
+// sim -> program: add, remove, input, read-error; program -> sim: open, close, output.
+// Lines it cannot use are ignored and logged; a line longer than kMaxLine closes the
+// connection (its devices are unplugged) and a new one is tried.
+//
+// Lives on the GUI thread; output reports may be written from any thread (they are queued
+// and go out from the GUI thread in the order written).
+class HidVirtualBusBackend : public QObject, public HidBackend {
+    Q_OBJECT
+public:
+    static constexpr qsizetype kMaxLine = 64 * 1024;
+    // Ignored lines logged per connection; a misbehaving peer must not flood the log.
+    static constexpr int kMaxIgnoredLogged = 20;
+
+    explicit HidVirtualBusBackend(QString socketPath,
+                                  std::chrono::milliseconds retry = std::chrono::seconds(1));
+    ~HidVirtualBusBackend() override;
+
+    void start(HidBackendListener& listener) override;
+
+private:
+    void connectNow();
+    void onStateChanged();
+    void readAvailable();
+    void processLines();
+    bool backedUp() const;
+    void handleLine(const QByteArray& line);
+    void handleAdd(const QJsonObject& message);
+    bool handleReport(const QJsonObject& message, const QString& op);
+    void ignore(const QString& why);
+    void lostConnection();
+    void flushOutbox();
+    friend struct VirtualBusLink;
+
+    const QString path_;
+    HidBackendListener* listener_ = nullptr;
+    QLocalSocket* socket_ = nullptr; // child of this
+    QTimer retry_;
+    std::shared_ptr<VirtualBusLink> link_; // of the open connection
+    std::set<QString> devices_;            // announced on the open connection
+    QByteArray buffer_;
+    bool connected_ = false;
+    bool processing_ = false;
+    bool resumeScheduled_ = false;
+    int ignoredLogged_ = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,244 @@
+// The HID controller over the virtual HID bus, with the simulator's bus server at the
+// other end of the socket.
+#include "BusServer.h"
+#include "platform/HidController.h"
+#include "platform/HidVirtualBusBackend.h"
+#include "support/TestSupport.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::waitUntil;
+
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
+class VirtualBusTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString socketPath = dir.path() + QStringLiteral("/bus");
+    invsim::BusServer server;
+    std::unique_ptr<platform::HidController> controller;
+    QStringList events; // "removal A", "arrival A", "change"
+    QStringList log;
+
+    void startController() {
+        controller = std::make_unique<platform::HidController>(
+            std::make_unique<platform::HidVirtualBusBackend>(socketPath, 50ms));
+        controller->setOnDeviceChange([this] { events << QStringLiteral("change"); });
+        controller->setOnArrival(
+            [this](platform::HidDevice& d) { events << QStringLiteral("arrival ") + d.key(); });
+        controller->setOnRemoval(
+            [this](platform::HidDevice& d) { events << QStringLiteral("removal ") + d.key(); });
+        controller->setOnLog([this](const QString& line) { log << line; });
+        controller->start();
+    }
+    bool has(const QString& id) const {
+        for (const auto& d : controller->devices())
+            if (d->key() == id)
+                return true;
+        return false;
+    }
+    std::shared_ptr<platform::HidDevice> checkOut(const QString& id) {
+        std::shared_ptr<platform::HidDevice> device;
+        std::vector<std::shared_ptr<platform::HidDevice>> others;
+        while (controller->CheckOut(device) && device->key() != id)
+            others.push_back(device);
+        for (auto& other : others)
+            controller->CheckIn(other);
+        return device;
+    }
+};
+
+TEST_F(VirtualBusTest, KeepsTryingUntilTheBusIsThereAndTakesItsDevicesWithTheirProperties) {
+    startController();
+    ASSERT_TRUE(waitUntil([&] { return events == QStringList{QStringLiteral("change")}; }));
+    testsupport::pumpFor(120ms); // a few retries find nothing
+    ASSERT_TRUE(server.listen(socketPath));
+    invsim::SimDevice inverter;
+    inverter.serial.clear();
+    inverter.friendlyName = QStringLiteral("Inverter");
+    server.plug(inverter);
+    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("A")); }));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("change"), QStringLiteral("arrival A"),
+                                   QStringLiteral("change")}));
+    const platform::HidDevice& d = *controller->devices().front();
+    EXPECT_EQ(d.VendorName(), inverter.vendor);
+    EXPECT_EQ(d.ProductName(), inverter.product);
+    EXPECT_TRUE(d.SerialNumber().isEmpty());
+    EXPECT_EQ(d.Attributes().VendorID, 0x0665);
+    EXPECT_EQ(d.Attributes().ProductID, 0x5161);
+    EXPECT_EQ(d.Caps().OutputReportByteLength, 9);
+    EXPECT_EQ(d.Caps().InputReportByteLength, 9);
+    EXPECT_EQ(d.PnPInfo().DevicePath, inverter.path);
+    EXPECT_EQ(d.PnPInfo().ClassGUID, inverter.classGuid);
+    EXPECT_EQ(d.PnPInfo().FriendlyName, QStringLiteral("Inverter"));
+    EXPECT_EQ(d.PnPInfo().Service, inverter.service);
+    EXPECT_TRUE(d.IsPluggedIn());
+    EXPECT_FALSE(d.IsCheckedOut());
+}
+
+TEST_F(VirtualBusTest, CheckOutOpensWritesGoOutAndInputComesBackInOrderOneAtATime) {
+    ASSERT_TRUE(server.listen(socketPath));
+    server.plug(invsim::SimDevice{});
+    startController();
+    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("A")); }));
+    std::shared_ptr<platform::HidDevice> device;
+    ASSERT_TRUE(controller->CheckOutByID(device, 0x0665, 0x5161));
+    ASSERT_TRUE(waitUntil([&] { return server.isOpen(QStringLiteral("A")); }));
+
+    std::vector<QByteArray> reports;
+    int depth = 0;
+    int deepest = 0;
+    device->SetDataEvent([&](platform::HidDevice&, quint8 id, const quint8* data, quint16 size) {
+        deepest = std::max(deepest, ++depth);
+        reports.push_back(QByteArray(1, char(id)) +
+                          QByteArray(reinterpret_cast<const char*>(data), size));
+        testsupport::pumpFor(5ms); // a handler that lets messages run sees no report nested
+        --depth;
+    });
+    int written = 0;
+    int error = 0;
+    ASSERT_TRUE(device->WriteFile(hex("005E5030303351540D"), written, error));
+    EXPECT_EQ(written, 9);
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == 3; }));
+    EXPECT_EQ(server.frames(QStringLiteral("A")), std::vector<QByteArray>{QByteArray("^P003QT\r")});
+    EXPECT_EQ(reports[0], hex("0028323031363033 30"));
+    EXPECT_EQ(deepest, 1);
+
+    controller->CheckIn(device);
+    ASSERT_TRUE(waitUntil([&] { return !server.isOpen(QStringLiteral("A")); }));
+}
+
+TEST_F(VirtualBusTest, ReadErrorsReachTheErrorHandlerAndReportsOfFreeDevicesAreDropped) {
+    ASSERT_TRUE(server.listen(socketPath));
+    server.plug(invsim::SimDevice{});
+    startController();
+    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("A")); }));
+    std::vector<quint32> errors;
+    int reports = 0;
+    controller->setOnDeviceDataError(
+        [&](platform::HidDevice&, quint32 code) { errors.push_back(code); });
+    controller->setOnDeviceData(
+        [&](platform::HidDevice&, quint8, const quint8*, quint16) { ++reports; });
+    server.sendInput(QStringLiteral("A"), hex("00414243"));
+    testsupport::pumpFor(50ms);
+    EXPECT_EQ(reports, 0);
+    auto device = checkOut(QStringLiteral("A"));
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(waitUntil([&] { return server.isOpen(QStringLiteral("A")); }));
+    server.sendReadError(QStringLiteral("A"), 5);
+    server.sendInput(QStringLiteral("A"), hex("00414243"));
+    ASSERT_TRUE(waitUntil([&] { return reports == 1; }));
+    EXPECT_EQ(errors, std::vector<quint32>{5});
+}
+
+TEST_F(VirtualBusTest, AClosedConnectionUnplugsItsDevicesAndTheBusComesBack) {
+    ASSERT_TRUE(server.listen(socketPath));
+    server.plug(invsim::SimDevice{});
+    invsim::SimDevice second;
+    second.id = QStringLiteral("B");
+    server.plug(second);
+    startController();
+    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("B")); }));
+    auto held = checkOut(QStringLiteral("A"));
+    ASSERT_TRUE(held);
+    events.clear();
+
+    server.dropConnections();
+    ASSERT_TRUE(waitUntil([&] { return controller->devices().empty(); }));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("removal A"), QStringLiteral("removal B"),
+                                   QStringLiteral("change")}));
+    // The held device stays a valid object until it is checked in; its writes fail.
+    EXPECT_FALSE(held->IsPluggedIn());
+    EXPECT_TRUE(held->IsCheckedOut());
+    int written = 0;
+    int error = 0;
+    EXPECT_FALSE(held->WriteFile(hex("000D"), written, error));
+    EXPECT_EQ(error, ENODEV);
+    controller->CheckIn(held);
+    EXPECT_FALSE(held);
+
+    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("A")) && has(QStringLiteral("B")); }));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("HidCtl - Virtual HID bus disconnected: ") + socketPath));
+}
+
+TEST_F(VirtualBusTest, LinesItCannotUseAreIgnoredAndLoggedAndTheBusGoesOn) {
+    ASSERT_TRUE(server.listen(socketPath));
+    startController();
+    ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 1; }));
+    server.sendRaw("garbage\n"
+                   "[1,2]\n"
+                   "{\"op\":\"add\"}\n"
+                   "{\"op\":\"add\",\"id\":\"X\",\"vid\":\"0665\",\"pid\":1}\n"
+                   "{\"op\":\"add\",\"id\":\"X\",\"vid\":70000,\"pid\":1}\n"
+                   "{\"op\":\"input\",\"id\":\"nobody\",\"report\":\"00\"}\n"
+                   "{\"op\":\"explode\",\"id\":\"nobody\"}\n"
+                   "\n"
+                   "\x01\xff\xfe\n");
+    server.plug(invsim::SimDevice{});
+    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("A")); }));
+    server.sendRaw("{\"op\":\"input\",\"id\":\"A\",\"report\":\"0G\"}\n"
+                   "{\"op\":\"input\",\"id\":\"A\",\"report\":\"000\"}\n"
+                   "{\"op\":\"input\",\"id\":\"A\",\"report\":\"\"}\n"
+                   "{\"op\":\"read-error\",\"id\":\"A\",\"code\":-1}\n"
+                   "{\"op\":\"add\",\"id\":\"A\",\"vid\":1,\"pid\":1}\n"
+                   "{\"op\":\"remove\",\"id\":\"A\"}\n");
+    ASSERT_TRUE(waitUntil([&] { return !has(QStringLiteral("A")); }));
+    EXPECT_EQ(controller->devices().size(), 0u);
+    const QStringList ignored = log.filter(QStringLiteral("ignored a line"));
+    EXPECT_EQ(ignored.size(), 13) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(ignored.contains(
+        QStringLiteral("HidCtl - Virtual HID bus: ignored a line (not a JSON object)")));
+    EXPECT_TRUE(ignored.contains(
+        QStringLiteral("HidCtl - Virtual HID bus: ignored a line (unknown op \"explode\")")));
+    EXPECT_TRUE(ignored.contains(QStringLiteral(
+        "HidCtl - Virtual HID bus: ignored a line (device A is already plugged in)")));
+}
+
+TEST_F(VirtualBusTest, AFloodOfBadLinesIsLoggedOnlySoFar) {
+    ASSERT_TRUE(server.listen(socketPath));
+    startController();
+    ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 1; }));
+    QByteArray flood;
+    for (int i = 0; i < 200; ++i)
+        flood += "nonsense\n";
+    server.sendRaw(flood);
+    server.plug(invsim::SimDevice{});
+    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("A")); }));
+    EXPECT_EQ(log.filter(QStringLiteral("ignored a line")).size(),
+              platform::HidVirtualBusBackend::kMaxIgnoredLogged);
+    EXPECT_EQ(
+        log.count(QStringLiteral("HidCtl - Virtual HID bus: further ignored lines are not logged")),
+        1);
+}
+
+TEST_F(VirtualBusTest, ALineOverSixtyFourKibCutsTheConnectionAndANewOneIsMade) {
+    ASSERT_TRUE(server.listen(socketPath));
+    server.plug(invsim::SimDevice{});
+    startController();
+    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("A")); }));
+    events.clear();
+    server.sendRaw(QByteArray(70 * 1024, 'x'));
+    ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("removal A")); }));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "HidCtl - Virtual HID bus: a line longer than 65536 bytes - connection closed")));
+    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("A")); }));
+
+    // A complete line just over the limit is refused the same way; one at it is not.
+    events.clear();
+    server.sendRaw(QByteArray(64 * 1024, ' ') + '\n');
+    testsupport::pumpFor(100ms);
+    EXPECT_FALSE(events.contains(QStringLiteral("removal A")));
+    server.sendRaw(QByteArray(64 * 1024 + 1, ' ') + '\n');
+    ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("removal A")); }));
+}
+
+} // namespace
