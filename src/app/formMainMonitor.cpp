@@ -281,6 +281,9 @@ void TfrmMain::SetupAnalogMeters() {
     } catch (const std::exception& e) {
         const auto hold = HoldLog();
         WriteLog(QStringLiteral("SetupAnalogMeters - Error: ") + platform::messageOf(e));
+    } catch (...) {
+        const auto hold = HoldLog();
+        WriteLog(QStringLiteral("SetupAnalogMeters - Error: Unknown exception"));
     }
 }
 
