@@ -1,16 +1,10 @@
 // The dashboard fed by the simulated inverter on the virtual HID bus through the poll
 // cycle, and blanked when the inverter is unplugged.
-#include "BusServer.h"
 #include "InverterModel.h"
-#include "app/formMain.h"
+#include "SimulatedProgram.h"
 #include "meter/AnalogMeter.h"
-#include "platform/Application.h"
 #include "platform/Panel.h"
-#include "platform/Timer.h"
-#include "support/TestSupport.h"
 
-#include <QCheckBox>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -19,64 +13,37 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::waitUntil;
 
-class PollMain : public TfrmMain {
-public:
-    bool CheckOnline() override { return false; }
-};
-
 // Runs the program against the simulated inverter with `replies` until the dashboard
 // shows the general status and the battery current, checks it with `check`, unplugs the
 // inverter and checks that the displays are blank and the record kept.
 void runDashboard(const invsim::ReplyTable& replies, const std::function<void(TfrmMain&)>& check) {
-    platform::resetTerminatedForTests();
     testsupport::ScopedFormatSettings regional({u'.', u'/', u':'});
-    QTemporaryDir docs, sockets;
-    const QString socketPath = sockets.path() + QStringLiteral("/bus");
-    invsim::BusServer sim;
-    sim.setReplies(replies);
-    ASSERT_TRUE(sim.listen(socketPath));
-    sim.plug(invsim::SimDevice{});
-    testsupport::ScopedEnv docsEnv("SOLMIRA_DOCUMENTS", docs.path().toUtf8());
-    testsupport::ScopedEnv socketEnv("SOLMIRA_HID_SOCKET", socketPath.toUtf8());
-    {
-        PollMain main;
-        frmMain = &main;
-        main.FormCreate();
-        main.tmrStartup->setEnabled(false);
-        main.FullLogging = false;
-        ASSERT_TRUE(waitUntil([&] { return main.InverterConnected; }));
-        main.tmrPoll->setInterval(1);
-        main.chkPoll->setChecked(true);
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return !main.pnlTemp->text().isEmpty() && !main.pnlSerial->text().isEmpty() &&
-                       main.pnlBatCurReading->text().size() > 1 && // more than its unit
-                       !main.pnlTime->text().isEmpty();
-            },
-            30s));
-        check(main);
+    SimulatedProgram program(replies);
+    ASSERT_TRUE(program.startPolling());
+    TfrmMain& main = program.main();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !main.pnlTemp->text().isEmpty() && !main.pnlSerial->text().isEmpty() &&
+                   main.pnlBatCurReading->text().size() > 1 && // more than its unit
+                   !main.pnlTime->text().isEmpty();
+        },
+        30s));
+    check(main);
 
-        const TInvInfo before = main.InvInfo;
-        sim.unplug(QStringLiteral("A"));
-        ASSERT_TRUE(waitUntil([&] { return !main.InverterConnected; }));
-        for (platform::TPanel* p :
-             {main.pnlSerial, main.pnlManu, main.pnlFW1, main.pnlFW2, main.pnlTime, main.pnlTemp,
-              main.pnlPVV, main.pnlPVI, main.pnlGridV, main.pnlGridF, main.pnlBattV,
-              main.pnlBattSOC, main.pnlOutV, main.pnlOutF, main.pnlPVReading, main.pnlGridReading,
-              main.pnlBatCapReading, main.pnlBatCurReading, main.pnlLoadReading})
-            EXPECT_TRUE(p->text().isEmpty()) << p->objectName().toStdString();
-        for (TAnalogMeter* dial :
-             {main.amPV, main.amGrid, main.amBatCap, main.amBatCur, main.amLoad})
-            EXPECT_EQ(dial->Value(), std::max(0.0f, dial->Min()));
-        EXPECT_EQ(main.InvInfo.SerialNo, before.SerialNo);
-        EXPECT_EQ(main.InvInfo.Model, before.Model);
-        EXPECT_EQ(main.InvInfo.RateGridAmp, before.RateGridAmp);
-
-        main.chkPoll->setChecked(false);
-        main.FormDestroy();
-        frmMain = nullptr;
-    }
-    platform::resetTerminatedForTests();
+    const TInvInfo before = main.InvInfo;
+    program.sim.unplug(QStringLiteral("A"));
+    ASSERT_TRUE(waitUntil([&] { return !main.InverterConnected; }));
+    for (platform::TPanel* p :
+         {main.pnlSerial, main.pnlManu, main.pnlFW1, main.pnlFW2, main.pnlTime, main.pnlTemp,
+          main.pnlPVV, main.pnlPVI, main.pnlGridV, main.pnlGridF, main.pnlBattV, main.pnlBattSOC,
+          main.pnlOutV, main.pnlOutF, main.pnlPVReading, main.pnlGridReading, main.pnlBatCapReading,
+          main.pnlBatCurReading, main.pnlLoadReading})
+        EXPECT_TRUE(p->text().isEmpty()) << p->objectName().toStdString();
+    for (TAnalogMeter* dial : {main.amPV, main.amGrid, main.amBatCap, main.amBatCur, main.amLoad})
+        EXPECT_EQ(dial->Value(), std::max(0.0f, dial->Min()));
+    EXPECT_EQ(main.InvInfo.SerialNo, before.SerialNo);
+    EXPECT_EQ(main.InvInfo.Model, before.Model);
+    EXPECT_EQ(main.InvInfo.RateGridAmp, before.RateGridAmp);
 }
 
 TEST(DashboardEndToEnd, TheSampleRepliesFillTheDashboardUntilTheInverterIsUnplugged) {
