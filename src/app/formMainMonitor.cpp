@@ -206,20 +206,24 @@ void TfrmMain::setupDashboard() {
     pmPVInput = new QMenu(this);
     pmPVInput->setObjectName(QStringLiteral("pmPVInput"));
     auto* radio = new QActionGroup(pmPVInput);
-    const std::pair<QAction**, QString> items[] = {
-        {&miCombined, QStringLiteral("Combined")},
-        {&miArray1, QStringLiteral("PV Array 1")},
-        {&miArray2, QStringLiteral("PV Array 2")},
+    struct Item {
+        QAction** item;
+        const char* name;
+        const char* caption;
     };
-    for (const auto& [item, caption] : items) {
-        *item = pmPVInput->addAction(caption);
-        (*item)->setCheckable(true);
-        radio->addAction(*item);
-        onSignal(this, *item, &QAction::triggered, &TfrmMain::miCombinedClick);
+    const Item items[] = {
+        {&miCombined, "miCombined", "Combined"},
+        {&miArray1, "miArray1", "PV Array 1"},
+        {&miArray2, "miArray2", "PV Array 2"},
+    };
+    for (const Item& i : items) {
+        QAction* item = pmPVInput->addAction(QLatin1String(i.caption));
+        *i.item = item;
+        item->setObjectName(QLatin1String(i.name));
+        item->setCheckable(true);
+        radio->addAction(item);
+        onSignal(this, item, &QAction::triggered, &TfrmMain::miCombinedClick);
     }
-    miCombined->setObjectName(QStringLiteral("miCombined"));
-    miArray1->setObjectName(QStringLiteral("miArray1"));
-    miArray2->setObjectName(QStringLiteral("miArray2"));
     miCombined->setChecked(true);
     pnlPV->SetPopupMenu(pmPVInput);
 

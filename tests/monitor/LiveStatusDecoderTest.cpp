@@ -15,7 +15,7 @@ namespace {
 const platform::FormatSettings kPoint{u'.', u'/', u':'};
 const platform::FormatSettings kComma{u',', u'.', u'-'};
 
-// The Part's general-status sample (the 17th field "------", 134 characters) and a
+// The Debug tab's general-status sample (the 17th field "------", 134 characters) and a
 // real inverter's reply with that field as "-----" (133 characters).
 const QString kLongForm = QString::fromLatin1(samples::debugSamples()[8].text);
 const QString kShortForm = QStringLiteral(
@@ -160,7 +160,7 @@ void expectShown(const Shown& actual, const Shown& expected) {
         EXPECT_EQ(actual.*field, expected.*field) << what;
 }
 
-// The Part's sample, as the dashboard shows it.
+// The Debug tab's sample, as the dashboard shows it.
 Shown sampleShown() {
     return {QStringLiteral(" 44.0 "),
             QStringLiteral(" 107.9 "),
