@@ -11,6 +11,7 @@
 #include "platform/ExceptionGuard.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/Panel.h"
 #include "platform/Strings.h"
 #include "platform/Timer.h"
 
@@ -46,6 +47,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     chkPoll = ui->chkPoll;
     chkAutoCheckUpdates = ui->chkAutoCheckUpdates;
     Memo1 = ui->Memo1;
+    setupDashboard();
     applyFixedSize();
 
     // The layout's timers, all disabled until the program arms them.
@@ -294,7 +296,7 @@ void TfrmMain::FormDestroy() {
         MRInvData.reset();
     } catch (...) {
     }
-    for (QLabel** panel :
+    for (platform::TPanel** panel :
          {&pnlPVReading, &pnlGridReading, &pnlBatCapReading, &pnlBatCurReading, &pnlLoadReading}) {
         delete *panel;
         *panel = nullptr;

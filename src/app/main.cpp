@@ -1,5 +1,6 @@
 // The entry point: the application object, the splash, the windows, the message loop.
 #include "app/KtDialogs.h"
+#include "app/formDeviceInfo.h"
 #include "app/formMain.h"
 #include "app/formSplash.h"
 #include "platform/Application.h"
@@ -74,6 +75,9 @@ int Solmiro(int argc, char** argv) {
     auto main = std::make_unique<TfrmMain>();
     frmMain = main.get();
     platform::guarded([&] { frmMain->FormCreate(); });
+    // A companion of the main window: it goes with it.
+    frmDeviceInfo = new TfrmDeviceInfo(frmMain);
+    platform::guarded([] { frmDeviceInfo->FormCreate(); });
 
     int code = 0;
     if (!platform::terminated()) {
