@@ -5,7 +5,7 @@
 #include "meter/AnalogMeter.h"
 #include "monitor/InvInfo.h"
 #include "platform/IniFile.h"
-#include "platform/MouseRouting.h"
+#include "support/MouseRouting.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #include "platform/Panel.h"
 
-#include "MouseRouting.h"
+#include "support/MouseRouting.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -98,17 +98,13 @@ TEST(Panel, OnlyALeftPressAndReleaseOnThePanelClick) {
     EXPECT_EQ(f.clicks, 0);
 
     // Pressed on the panel, released outside it.
-    testsupport::sendMouse(f.panel, {180, 120}, QEvent::MouseButtonPress, Qt::LeftButton,
-                           Qt::LeftButton);
-    testsupport::sendMouse(f.panel, {250, 120}, QEvent::MouseButtonRelease, Qt::LeftButton,
-                           Qt::NoButton);
+    testsupport::pressAt(f.panel, {180, 120});
+    testsupport::releaseAt(f.panel, {250, 120});
     EXPECT_EQ(f.clicks, 0);
 
     // Pressed on a plain child, released on the panel.
-    testsupport::sendMouse(f.panel, {30, 30}, QEvent::MouseButtonPress, Qt::LeftButton,
-                           Qt::LeftButton);
-    testsupport::sendMouse(f.panel, {180, 120}, QEvent::MouseButtonRelease, Qt::LeftButton,
-                           Qt::NoButton);
+    testsupport::pressAt(f.panel, {30, 30});
+    testsupport::releaseAt(f.panel, {180, 120});
     EXPECT_EQ(f.clicks, 0);
 }
 
