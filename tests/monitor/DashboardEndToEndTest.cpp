@@ -65,10 +65,7 @@ TEST(DashboardEndToEnd, TheSampleRepliesFillTheDashboardUntilTheInverterIsUnplug
 }
 
 TEST(DashboardEndToEnd, AnInverterSendingTheShorterGeneralStatusIsReadRight) {
-    invsim::ReplyTable replies = invsim::sampleReplies();
-    replies["QPIGS"] = "(225.8 000024 49.9 0000.0 000.0 00000 00.0 000.0 000 405.4 405.4 048.8 "
-                       "---.- 048 00163 00024 ----- 342.6 ---.- ---.- 049.0 A---001010";
-    runDashboard(replies, [](TfrmMain& main) {
+    runDashboard(invsim::sampleReplies(invsim::GeneralStatusForm::Short133), [](TfrmMain& main) {
         EXPECT_EQ(main.pnlPVV->text(), QStringLiteral(" 342.6 "));
         EXPECT_EQ(main.pnlPVI->text(), QStringLiteral(" 0.5 "));
         EXPECT_EQ(main.pnlTemp->text(), QStringLiteral(" 49.0 "));
