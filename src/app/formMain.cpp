@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMoveEvent>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QThread>
 
@@ -34,6 +35,20 @@ const QString kAppTitleCaption = QStringLiteral("Application.Title");
 WinRect desktopRect() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? toWinRect(screen->virtualGeometry()) : WinRect{};
+}
+
+// The memo shows every line as one line. A carriage return or a line feed inside it would
+// start a new one, and a NUL would vanish, so control characters are shown by their
+// pictures (U+2400 and on): "(A" then CR and NUL reads "(A␍␀".
+QString memoText(const QString& line) {
+    QString text = line;
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20)
+            c = QChar(char16_t(0x2400 + c.unicode()));
+        else if (c.unicode() == 0x7F || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QChar(char16_t(0x2421));
+    }
+    return text;
 }
 
 } // namespace
@@ -360,4 +375,9 @@ void TfrmMain::TraceLog(const QString& Line) {
 
 void TfrmMain::LogError(const QString& ErrMsg) {
     appendErrorLog(ErrorLogContext{WorkDir, AppVer, OSVer}, ErrMsg);
+}
+
+void TfrmMain::AddMemoLine(const QString& Line) {
+    if (Memo1)
+        Memo1->appendPlainText(memoText(Line));
 }

@@ -176,6 +176,10 @@ public:
     void TraceLog(const QString& Line);
     void LogError(const QString& ErrMsg);
 
+    // One line of the Debug tab's memo, the program's on-screen trace. Replies are bytes:
+    // control characters show as their pictures so that every line stays one line.
+    void AddMemoLine(const QString& Line);
+
     // ---- Settings, version, online probe and update check ----
     void LoadSettingsFromIni();
     QString GetAppVersion();

@@ -104,7 +104,7 @@ public:
         // Nothing shows it while the settings window does not exist.
         Q_UNUSED(text);
     }
-    void addMemoLine(const QString& line) override { w_.Memo1->appendPlainText(line); }
+    void addMemoLine(const QString& line) override { w_.AddMemoLine(line); }
     void setEnergyCollection(const QString& text) override { setCaption(w_.pnlEnergyCol, text); }
     void writeLog(const QString& line) override {
         const auto hold = w_.HoldLog();

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextDocument>
 
 namespace {
 
@@ -94,6 +95,14 @@ TEST_F(MonitorHubTest, AWindowWithoutItsLocksIgnoresReplies) {
     w.MRInvInfo.reset();
     w.ProcessReturnString(QStringLiteral("QID"), samples::debugSamples()[3].reply());
     EXPECT_TRUE(w.InvInfo.SerialNo.isEmpty());
+}
+
+TEST_F(MonitorHubTest, AReplyHoldingLineBreaksStaysOneMemoLine) {
+    // The energy-collection reply goes to the memo whole, check bytes and carriage return
+    // included: they show as pictures, on the one line.
+    w.ProcessReturnString(QStringLiteral("QFET"), QStringLiteral("(2016030412\x0D\x0A\x00"));
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("(2016030412\u240D\u240A\u2400"));
+    EXPECT_EQ(w.Memo1->document()->blockCount(), 1);
 }
 
 } // namespace
