@@ -1,13 +1,14 @@
 // Decoding one reply, for each of the Debug tab's sample replies: the parser's own cost,
-// with a host that draws and logs nothing.
+// the live-status decoding included, with a host that draws and logs nothing.
 #include "debug/SampleReplies.h"
+#include "monitor/LiveStatusDecoder.h"
 #include "monitor/ReplyParser.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-class NullHost final : public ReplyParserHost {
+class NullHost final : public ReplyParserHost, public LiveStatusView {
 public:
     void setSettingsStatus(const QString&) override {}
     void addMemoLine(const QString& line) override { benchmark::DoNotOptimize(line); }
@@ -15,8 +16,23 @@ public:
     void writeLog(const QString&) override {}
     void traceLog(const QString&) override {}
     void processMessages() override {}
-    void decodeLiveStatus(LiveStatusReply, const QString&) override {}
+    void decodeLiveStatus(LiveStatusReply reply, const QString& ReturnStr) override {
+        LiveStatusDecoder(*this, {LoadPower, LoadPerc, true}).decode(reply, ReturnStr);
+    }
     void updateMainPanels() override {}
+    void setLivePanel(LivePanel, const QString& caption) override {
+        benchmark::DoNotOptimize(caption);
+    }
+    void setDialValue(DashDial, float value) override { benchmark::DoNotOptimize(value); }
+    void setDialReading(DashDial, const QString& caption) override {
+        benchmark::DoNotOptimize(caption);
+    }
+    void setSettingsBattV(const QString&) override {}
+    void setBatteryCurrentCaption(const QString&) override {}
+
+private:
+    QString LoadPower;
+    QString LoadPerc;
 };
 
 void decodeSample(benchmark::State& state, const debug::SampleReply& sample) {

@@ -11,6 +11,7 @@
 #include "platform/ExceptionGuard.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/Panel.h"
 #include "platform/Strings.h"
 #include "platform/Timer.h"
 
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMoveEvent>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QThread>
 
@@ -35,6 +37,20 @@ WinRect desktopRect() {
     return screen ? toWinRect(screen->virtualGeometry()) : WinRect{};
 }
 
+// The memo shows every line as one line. A carriage return or a line feed inside it would
+// start a new one, and a NUL would vanish, so control characters are shown by their
+// pictures (U+2400 and on): "(A" then CR and NUL reads "(A␍␀".
+QString memoText(const QString& line) {
+    QString text = line;
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20)
+            c = QChar(char16_t(0x2400 + c.unicode()));
+        else if (c.unicode() == 0x7F || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QChar(char16_t(0x2421));
+    }
+    return text;
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent)
@@ -46,6 +62,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     chkPoll = ui->chkPoll;
     chkAutoCheckUpdates = ui->chkAutoCheckUpdates;
     Memo1 = ui->Memo1;
+    setupDashboard();
     applyFixedSize();
 
     // The layout's timers, all disabled until the program arms them.
@@ -295,7 +312,7 @@ void TfrmMain::FormDestroy() {
         MRInvData.reset();
     } catch (...) {
     }
-    for (QLabel** panel :
+    for (platform::TPanel** panel :
          {&pnlPVReading, &pnlGridReading, &pnlBatCapReading, &pnlBatCurReading, &pnlLoadReading}) {
         delete *panel;
         *panel = nullptr;
@@ -359,4 +376,9 @@ void TfrmMain::TraceLog(const QString& Line) {
 
 void TfrmMain::LogError(const QString& ErrMsg) {
     appendErrorLog(ErrorLogContext{WorkDir, AppVer, OSVer}, ErrMsg);
+}
+
+void TfrmMain::AddMemoLine(const QString& Line) {
+    if (Memo1)
+        Memo1->appendPlainText(memoText(Line));
 }

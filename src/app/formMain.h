@@ -16,11 +16,14 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QCloseEvent;
 class QLabel;
+class QMenu;
 class QMoveEvent;
 class QPlainTextEdit;
+class QPushButton;
 class QTabWidget;
 class DottedVersion;
 class TAnalogMeter;
@@ -29,6 +32,7 @@ namespace platform {
 class HidController;
 class HidDevice;
 class SerialPort;
+class TPanel;
 class Timer;
 } // namespace platform
 
@@ -87,17 +91,17 @@ public:
     TAnalogMeter* amBatCap = nullptr;
     TAnalogMeter* amBatCur = nullptr;
     TAnalogMeter* amLoad = nullptr;
-    QLabel* pnlPVReading = nullptr;
-    QLabel* pnlGridReading = nullptr;
-    QLabel* pnlBatCapReading = nullptr;
-    QLabel* pnlBatCurReading = nullptr;
-    QLabel* pnlLoadReading = nullptr;
+    platform::TPanel* pnlPVReading = nullptr;
+    platform::TPanel* pnlGridReading = nullptr;
+    platform::TPanel* pnlBatCapReading = nullptr;
+    platform::TPanel* pnlBatCurReading = nullptr;
+    platform::TPanel* pnlLoadReading = nullptr;
     int ReqID = 0; // next slot of the poll cycle
     int TC = 0;    // countdown to the next clock query
-    bool LoadViewPower = false;
-    QString LoadPower;
+    bool LoadViewPower = false; // the load dial shows watts, else the load percentage
+    QString LoadPower;          // as the last general-status reply sent them
     QString LoadPerc;
-    bool PVMultiArray = false;
+    bool PVMultiArray = false; // several PV arrays: the PV view menu is offered
     std::unique_ptr<platform::MultiReadLock> MRInvInfo;
     std::unique_ptr<platform::MultiReadLock> MRInvData;
     QString IniFileName;
@@ -119,6 +123,41 @@ public:
     platform::Timer* tmrSplash = nullptr;
     platform::Timer* tmrUpdate = nullptr;
     platform::Timer* tmrPoll = nullptr;
+    // The "PV Generation" page: the " Inverter " strip, the five dial panels with the
+    // captions under the dials, the live value panels and the energy-collection start.
+    platform::TPanel* pnlSerial = nullptr;
+    platform::TPanel* pnlManu = nullptr;
+    platform::TPanel* pnlFW1 = nullptr;
+    platform::TPanel* pnlFW2 = nullptr;
+    platform::TPanel* pnlTime = nullptr;
+    platform::TPanel* pnlPV = nullptr;
+    platform::TPanel* pnlGrid = nullptr;
+    platform::TPanel* pnlBatCap = nullptr;
+    platform::TPanel* pnlBatCur = nullptr;
+    platform::TPanel* pnlLoad = nullptr;
+    QLabel* lblPVInp = nullptr;
+    QLabel* lblBattCurrent = nullptr;
+    platform::TPanel* lblLoad = nullptr; // a caption that takes clicks
+    QLabel* lblPVV = nullptr;
+    QLabel* lblPVA = nullptr;
+    platform::TPanel* pnlTemp = nullptr;
+    platform::TPanel* pnlPVV = nullptr;
+    platform::TPanel* pnlPVI = nullptr;
+    platform::TPanel* pnlGridV = nullptr;
+    platform::TPanel* pnlGridF = nullptr;
+    platform::TPanel* pnlBattV = nullptr;
+    platform::TPanel* pnlBattSOC = nullptr;
+    platform::TPanel* pnlRemChrgAh = nullptr;
+    platform::TPanel* pnlRemChrgW = nullptr;
+    platform::TPanel* pnlOutV = nullptr;
+    platform::TPanel* pnlOutF = nullptr;
+    QPushButton* Button6 = nullptr; // "Enegy collection started"
+    platform::TPanel* pnlEnergyCol = nullptr;
+    QMenu* pmPVInput = nullptr; // the PV view menu: three radio items
+    QAction* miCombined = nullptr;
+    QAction* miArray1 = nullptr;
+    QAction* miArray2 = nullptr;
+    QPushButton* Button7 = nullptr; // "Inverter Information", on the Debug page
     // The hidden serial console's port: "COM1" unless told otherwise, opened only from
     // the console.
     platform::SerialPort* ComPort = nullptr;
@@ -147,6 +186,10 @@ public:
     // Writes one trace line: only while FullLogging is on.
     void TraceLog(const QString& Line);
     void LogError(const QString& ErrMsg);
+
+    // One line of the Debug tab's memo, the program's on-screen trace. Replies are bytes:
+    // control characters show as their pictures so that every line stays one line.
+    void AddMemoLine(const QString& Line);
 
     // ---- Settings, version, online probe and update check ----
     void LoadSettingsFromIni();
@@ -181,8 +224,24 @@ public:
     // Refreshes the dashboard's identity panels and the Debug tab's device mode.
     void UpdateMainPanels();
     static QString PadValue(const QString& Inp);
+    // Blanks the dashboard, the dials and the device-information panels; the records
+    // stay as they are.
     void ClearFields();
+    // Creates the five dials and their reading panels. A failure is logged and leaves
+    // the dials not yet created absent: every later use copes with that.
     void SetupAnalogMeters();
+    // Shows the load dial in the view LoadViewPower says, and remembers it.
+    void SwitchLoadView();
+    // A click on the load dial, its caption or its panel flips the load view.
+    void amLoadClick();
+    void lblLoadClick();
+    void pnlLoadClick();
+    void UpdatePVData();
+    void miCombinedClick();
+    // Asks the inverter since when it collects energy.
+    void Button6Click();
+    // Fills the device-information window with a snapshot of InvInfo and shows it.
+    void Button7Click();
     void chkPollClick();
     void tmrPollTimer();
 
@@ -218,9 +277,8 @@ private:
     void destroySplash();
     void watchDisplayChanges();
     void setupHidCtl();
+    void setupDashboard();
     void setupDebugTab();
-    // One line at the end of Memo1, control characters shown by their pictures.
-    void addDebugLine(const QString& line);
     void showCaptureDecoding(const debug::CaptureDecoding& decoding);
 
     std::unique_ptr<Ui::frmMain> ui;

@@ -8,18 +8,17 @@
 #include "debug/DebugTools.h"
 #include "debug/SampleReplies.h"
 #include "formMain.h"
-#include "link/LinkHost.h"
 #include "monitor/PadValue.h"
 #include "platform/ExceptionGuard.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/Panel.h"
 #include "platform/Regional.h"
 #include "platform/SerialPort.h"
 #include "platform/Strings.h"
 #include "ui_formMain.h"
 
 #include <QFileInfo>
-#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QValidator>
@@ -91,11 +90,6 @@ void TfrmMain::setupDebugTab() {
             [this] { platform::guarded([this] { RichEdit1Change(); }); });
 }
 
-void TfrmMain::addDebugLine(const QString& line) {
-    if (linkHost_)
-        linkHost_->AddMemoLine(line);
-}
-
 void TfrmMain::Button1Click() {
     if (!frmSettings)
         return;
@@ -124,9 +118,8 @@ void TfrmMain::Button2Click() {
         if (i == 0 && InvTime > 0) {
             // The sample clock is shown at once, as the poll tick would show it.
             InvTime = platform::Now() - dTime;
-            if (auto* pnlTime = findChild<QLabel*>(QStringLiteral("pnlTime")))
-                pnlTime->setText(PadValue(
-                    platform::FormatDateTime(QStringLiteral("YYYY/MM/DD HH:NN:SS"), InvTime)));
+            pnlTime->setText(
+                PadValue(platform::FormatDateTime(QStringLiteral("YYYY/MM/DD HH:NN:SS"), InvTime)));
         }
     }
     // The samples have overwritten the held inverter's identity, ratings and clock:
@@ -144,13 +137,13 @@ void TfrmMain::Button4Click() {
     const QString text = ui->Edit1->text();
     const quint16 crc = GetCRC(text.constData(), quint16(text.size()));
     const QString hex = QStringLiteral("%1").arg(crc, 4, 16, QChar(u'0')).toUpper();
-    addDebugLine(QStringLiteral("crc 16 - ") + hex + QStringLiteral(" (\"") + HexStrToStr(hex) +
-                 QStringLiteral("\")"));
+    AddMemoLine(QStringLiteral("crc 16 - ") + hex + QStringLiteral(" (\"") + HexStrToStr(hex) +
+                QStringLiteral("\")"));
 }
 
 void TfrmMain::Button5Click() {
     const QString query = platform::Trim(ui->Edit1->text());
-    addDebugLine(query + debug::GetValidator(query));
+    AddMemoLine(query + debug::GetValidator(query));
 }
 
 void TfrmMain::Button8Click() {
@@ -166,7 +159,7 @@ void TfrmMain::showCaptureDecoding(const debug::CaptureDecoding& decoding) {
         ui->cmbCommExp->setCurrentIndex(*decoding.selectedRow);
     }
     for (const QString& line : decoding.memoLines)
-        addDebugLine(line);
+        AddMemoLine(line);
 }
 
 void TfrmMain::Edit3Change() {

@@ -12,20 +12,6 @@
 
 namespace {
 
-// The memo shows every line as one line. A carriage return or a line feed inside it would
-// start a new one, and a NUL would vanish, so control characters are shown by their
-// pictures (U+2400 and on): "(A" then CR and NUL reads "(A␍␀".
-QString memoText(const QString& line) {
-    QString text = line;
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20)
-            c = QChar(char16_t(0x2400 + c.unicode()));
-        else if (c.unicode() == 0x7F || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QChar(char16_t(0x2421));
-    }
-    return text;
-}
-
 // What the device link sees of the main window. The command thread calls the first five
 // from its own thread.
 class MainLinkHost : public devlink::LinkHost {
@@ -52,10 +38,7 @@ public:
         if (main_.Memo1)
             main_.Memo1->clear();
     }
-    void AddMemoLine(const QString& Line) override {
-        if (main_.Memo1)
-            main_.Memo1->appendPlainText(memoText(Line));
-    }
+    void AddMemoLine(const QString& Line) override { main_.AddMemoLine(Line); }
     void ProcessReturnString(const QString& CommandStr, const QString& ReturnStr) override {
         main_.ProcessReturnString(CommandStr, ReturnStr);
     }

@@ -7,11 +7,11 @@
 #include "platform/IniFile.h"
 #include "platform/Locks.h"
 #include "platform/MessageBox.h"
+#include "platform/Panel.h"
 #include "platform/Timer.h"
 #include "ui_formSettings.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QThread>
@@ -58,7 +58,8 @@ TfrmSettings::TfrmSettings(TfrmMain& main)
     onClick(Button4, &TfrmSettings::Button4Click);
     onClick(Button5, &TfrmSettings::Button5Click);
     onClick(btnClose, &TfrmSettings::btnCloseClick);
-    pnlBattV->installEventFilter(this);
+    connect(pnlBattV, &platform::TPanel::doubleClicked, this,
+            [this] { platform::guarded([this] { pnlBattVDblClick(); }); });
     FormCreate();
 }
 
@@ -68,12 +69,6 @@ TfrmSettings::~TfrmSettings() {
 }
 
 void TfrmSettings::FormCreate() {}
-
-bool TfrmSettings::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == pnlBattV && event->type() == QEvent::MouseButtonDblClick)
-        platform::guarded([this] { pnlBattVDblClick(); });
-    return QDialog::eventFilter(watched, event);
-}
 
 void TfrmSettings::Button1Click() {
     SendSettingCommand(QStringLiteral("OEEPB"));

@@ -11,6 +11,10 @@ class QRadioButton;
 class QSpinBox;
 class TfrmMain;
 
+namespace platform {
+class TPanel;
+}
+
 namespace Ui {
 class frmSettings;
 }
@@ -41,7 +45,7 @@ public:
     QPushButton* Button5 = nullptr; // "Save"
     QPushButton* btnClose = nullptr;
     QLabel* lblStatus = nullptr;
-    QLabel* pnlBattV = nullptr;
+    platform::TPanel* pnlBattV = nullptr;
     // The poll interval in milliseconds. One spin box stands for the validating edit and
     // its up-down: whole numbers 50 to 9999, arrows stepping by 50.
     QSpinBox* valPoll = nullptr;
@@ -61,9 +65,6 @@ public:
     void Button5Click();
     void btnCloseClick();
     void pnlBattVDblClick();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The procedure behind the four send buttons.

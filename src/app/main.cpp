@@ -1,5 +1,6 @@
 // The entry point: the application object, the splash, the windows, the message loop.
 #include "app/KtDialogs.h"
+#include "app/formDeviceInfo.h"
 #include "app/formMain.h"
 #include "app/formSettings.h"
 #include "app/formSplash.h"
@@ -75,16 +76,16 @@ int Solmiro(int argc, char** argv) {
     auto main = std::make_unique<TfrmMain>();
     frmMain = main.get();
     platform::guarded([&] { frmMain->FormCreate(); });
-    auto settings = std::make_unique<TfrmSettings>(*frmMain);
-    frmSettings = settings.get();
+    // Companions of the main window: they go with it.
+    frmSettings = new TfrmSettings(*frmMain);
+    frmDeviceInfo = new TfrmDeviceInfo(frmMain);
+    platform::guarded([] { frmDeviceInfo->FormCreate(); });
 
     int code = 0;
     if (!platform::terminated()) {
         frmMain->show();
         code = platform::runMessageLoop();
     }
-    // The companion windows go before the main window they work on.
-    settings.reset();
     main.reset();
     frmMain = nullptr;
     delete frmSplash;

@@ -4,35 +4,29 @@
 
 namespace debug {
 
-namespace {
-
-QByteArray bytesOf(const char* text, std::initializer_list<unsigned char> checkBytes) {
-    QByteArray bytes(text);
-    for (const unsigned char b : checkBytes)
-        bytes.append(char(b));
-    return bytes;
+QByteArray SampleReply::bytes() const {
+    return QByteArray(text) + checkBytes;
 }
 
-} // namespace
-
 QString SampleReply::reply() const {
-    return platform::bytesToText(bytes);
+    return platform::bytesToText(bytes());
 }
 
 const std::array<SampleReply, 10>& sampleReplies() {
     static const std::array<SampleReply, 10> table{{
-        {"QT", bytesOf("(20160304063144", {0xC6, 0xCA})},
-        {"QCHGS", bytesOf("^0", {0x1B, 0xE3})},
-        {"QPI", bytesOf("(PI16", {0x9C, 0xAF})},
-        {"QID", bytesOf("(96131410100029", {0xA1})},
-        {"QVFW", bytesOf("(VERFW:00003.10", {0xE8})},
-        {"QVFW2", bytesOf("(VERFW2:00000.31", {})},
-        {"QMD", bytesOf("(###########PV3K ###3000 99 1/1 360 230 04 12.0", {0xE1})},
-        {"QPIRI", bytesOf("(230.0 50.0 013.0 230.0 013.0 18.0 048.0 1 10 0", {0x86, 0x42})},
-        {"QPIGS", bytesOf("(235.6 101382 50.0 0002.7 236.4 00542 50.0 002.2 021 476.0 476.0 "
-                          "057.6 ---.- 094 00012 00000 ------ 107.9 ---.- ---.- 044.0 B---101101",
-                          {0xE3, 0xA2})},
-        {"QCHGS", bytesOf("(11.1 52.8 25.0 57.6(", {})},
+        {"QT", "(20160304063144", QByteArray::fromHex("C6CA")},
+        {"QCHGS", "^0", QByteArray::fromHex("1BE3")},
+        {"QPI", "(PI16", QByteArray::fromHex("9CAF")},
+        {"QID", "(96131410100029", QByteArray::fromHex("A1")},
+        {"QVFW", "(VERFW:00003.10", QByteArray::fromHex("E8")},
+        {"QVFW2", "(VERFW2:00000.31", {}},
+        {"QMD", "(###########PV3K ###3000 99 1/1 360 230 04 12.0", QByteArray::fromHex("E1")},
+        {"QPIRI", "(230.0 50.0 013.0 230.0 013.0 18.0 048.0 1 10 0", QByteArray::fromHex("8642")},
+        {"QPIGS",
+         "(235.6 101382 50.0 0002.7 236.4 00542 50.0 002.2 021 476.0 476.0 057.6 ---.- 094 00012 "
+         "00000 ------ 107.9 ---.- ---.- 044.0 B---101101",
+         QByteArray::fromHex("E3A2")},
+        {"QCHGS", "(11.1 52.8 25.0 57.6(", {}},
     }};
     return table;
 }

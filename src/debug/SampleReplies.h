@@ -12,8 +12,10 @@ namespace debug {
 // none). The carriage return itself is not part of it.
 struct SampleReply {
     const char* command; // the command the reply answers, as handed to the parser
-    QByteArray bytes;
+    const char* text;
+    QByteArray checkBytes;
 
+    QByteArray bytes() const;
     // The reply the way the device link hands replies over: one character per byte.
     QString reply() const;
 };

@@ -112,8 +112,10 @@ void TAnalogMeter::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TAnalogMeter::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The second press of a double click is a press like the first: its release clicks.
-    mousePressEvent(event);
+    // A double click is one click and one double click: the second press does not click
+    // again when it is released (the load dial flips its view on every click).
+    if (event->button() == Qt::LeftButton)
+        fPressed = false;
     if (event->button() == Qt::LeftButton)
         platform::guarded([this] { Fire(FOnDblClick); });
 }

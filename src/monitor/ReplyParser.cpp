@@ -1,5 +1,6 @@
 #include "ReplyParser.h"
 
+#include "monitor/ReplyFields.h"
 #include "platform/Error.h"
 #include "platform/Strings.h"
 
@@ -7,10 +8,6 @@
 #include <exception>
 
 namespace {
-
-// The inverter writes its numbers with a point whatever the user's regional settings;
-// only what the program displays follows those.
-const platform::FormatSettings kReplyNumbers{u'.', u'/', u':'};
 
 const QString kClockFormat = QStringLiteral("YYYY/MM/DD HH:NN:SS");
 
@@ -89,18 +86,9 @@ bool matches(const CommandTest& t, const QString& CommandStr) {
     return false;
 }
 
-// Positions from-to, 1-based and inclusive.
-QString cut(const QString& ReturnStr, int from, int to) {
-    return ReturnStr.mid(from - 1, to - from + 1);
-}
-
-int integerAt(const QString& ReturnStr, int from, int to) {
-    return platform::StrToIntDef(cut(ReturnStr, from, to), 0);
-}
-
-double numberAt(const QString& ReturnStr, int from, int to) {
-    return platform::StrToFloatDef(cut(ReturnStr, from, to), 0, kReplyNumbers);
-}
+using reply::cut;
+using reply::integerAt;
+using reply::numberAt;
 
 QString withoutHashes(QString text) {
     return platform::Trim(text.remove(u'#'));

@@ -30,6 +30,8 @@ protected:
     QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
     void click(const char* name) const { child<QPushButton>(name)->click(); }
     QComboBox* combo(const char* name) const { return child<QComboBox>(name); }
+    // Key presses carrying the characters, as the keyboard sends them (QTest's helpers
+    // know ASCII only).
     static void type(QWidget* target, const QString& text) {
         for (const QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));

@@ -2,6 +2,8 @@
 // interval field, Save, the hidden unlock and what the parser writes into it.
 #include "DebugHubFixture.h"
 #include "platform/Error.h"
+#include "platform/Panel.h"
+#include "support/MouseRouting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -207,15 +208,11 @@ TEST_F(SettingsWindow, ASaveThatCannotBeWrittenSaysWhyAndChangesNothing) {
 }
 
 TEST_F(SettingsWindow, ADoubleClickOnTheBatteryVoltageUnlocksSendOeepb) {
-    const QPointF at(5, 5);
-    QMouseEvent single(QEvent::MouseButtonPress, at, settings->pnlBattV->mapToGlobal(at),
-                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(settings->pnlBattV, &single);
+    testsupport::clickAt(settings->pnlBattV, {5, 5});
     EXPECT_FALSE(settings->Button1->isEnabled());
-    QMouseEvent twice(QEvent::MouseButtonDblClick, at, settings->pnlBattV->mapToGlobal(at),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(settings->pnlBattV, &twice);
+    testsupport::doubleClickAt(settings->pnlBattV, {5, 5});
     EXPECT_TRUE(settings->Button1->isEnabled());
+    settings->hide();
 }
 
 TEST_F(SettingsWindow, TheParserWritesTheStatusLineWhileTheWindowIsHidden) {

@@ -43,19 +43,19 @@ TEST(SampleReplies, AreTheDocumentedBytesWithTheirCheckBytesInOrder) {
         QByteArray check;
         check.append(char(crc >> 8)).append(char(crc & 0xFF));
         check.truncate(d.checkBytes);
-        EXPECT_EQ(samples[i].bytes.toHex(' '), (text + check).toHex(' '));
-        EXPECT_EQ(samples[i].bytes.size(), d.length);
+        EXPECT_EQ(samples[i].bytes().toHex(' '), (text + check).toHex(' '));
+        EXPECT_EQ(samples[i].bytes().size(), d.length);
     }
     // The documented check bytes of two of them, spelled out.
-    EXPECT_EQ(samples[0].bytes.right(2), QByteArray::fromHex("C6CA"));
-    EXPECT_EQ(samples[8].bytes.right(2), QByteArray::fromHex("E3A2"));
+    EXPECT_EQ(samples[0].bytes().right(2), QByteArray::fromHex("C6CA"));
+    EXPECT_EQ(samples[8].bytes().right(2), QByteArray::fromHex("E3A2"));
 }
 
 TEST(SampleReplies, ReachTheParserAsOneCharacterPerByte) {
     for (const auto& sample : debug::sampleReplies()) {
         SCOPED_TRACE(sample.command);
-        EXPECT_EQ(sample.reply().size(), sample.bytes.size());
-        EXPECT_EQ(platform::textToBytes(sample.reply()), sample.bytes);
+        EXPECT_EQ(sample.reply().size(), sample.bytes().size());
+        EXPECT_EQ(platform::textToBytes(sample.reply()), sample.bytes());
     }
 }
 

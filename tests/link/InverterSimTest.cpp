@@ -27,6 +27,17 @@ TEST(SimulatorCheckBytes, MatchTheSampleRepliesOfTheDebugTab) {
     EXPECT_EQ(invsim::sampleReplies().at("QPIGS").size() + 2, 136);
 }
 
+// The shorter general status, as captured from an inverter whose 17th field has five dashes.
+TEST(SimulatorCheckBytes, TheShorterGeneralStatusIsTheCapturedOne) {
+    const QByteArray reply =
+        invsim::sampleReplies(invsim::GeneralStatusForm::Short133).at("QPIGS");
+    EXPECT_EQ(reply.size(), 133);
+    EXPECT_EQ(reply.mid(93, 6), QByteArray("----- "));
+    EXPECT_EQ(invsim::checkBytes(reply).toHex(), hex("595A").toHex());
+    EXPECT_EQ(invsim::sampleReplies(invsim::GeneralStatusForm::Short133).at("QPI"),
+              invsim::sampleReplies().at("QPI"));
+}
+
 TEST(SimulatorFrames, AcceptsWhatTheProgramSendsForManyCommands) {
     const QStringList commands = {QStringLiteral("QT"),
                                   QStringLiteral("QPIGS"),

@@ -1,5 +1,6 @@
 // The dial's events in the order its setters raise them, and the rules its setters keep.
 #include "MeterTestSupport.h"
+#include "support/MouseRouting.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -331,6 +332,17 @@ TEST(DialProperties, AClickIsAPressAndAReleaseInside) {
     QCoreApplication::sendEvent(&dial, &press);
     QCoreApplication::sendEvent(&dial, &releaseOutside);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(DialProperties, ADoubleClickIsOneClickAndOneDoubleClick) {
+    metertest::ShownDial shown = metertest::showDial(177, 165);
+    TAnalogMeter& dial = *shown.dial;
+    QStringList events;
+    dial.setOnClick([&](TAnalogMeter*) { events << QStringLiteral("click"); });
+    dial.setOnDblClick([&](TAnalogMeter*) { events << QStringLiteral("double"); });
+    testsupport::doubleClickAt(&dial, QPoint(50, 50));
+    // The load dial flips its view on a click: a double click must flip it once.
+    EXPECT_EQ(events, (QStringList{QStringLiteral("click"), QStringLiteral("double")}));
 }
 
 } // namespace

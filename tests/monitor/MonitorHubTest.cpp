@@ -1,55 +1,20 @@
 // The main window's monitoring adapters: what the poll tick and the parser write
 // through the window.
-#include "app/formMain.h"
-#include "debug/SampleReplies.h"
-#include "platform/Timer.h"
-#include "support/TestSupport.h"
+#include "HubFixture.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <gtest/gtest.h>
+#include <QTextDocument>
 
 namespace {
 
-class MonitorHubTest : public ::testing::Test {
-protected:
-    TfrmMain w;
-    testsupport::ScopedFormatSettings regional{{u'.', u'/', u':'}};
-    testsupport::FakeClock clock{QDateTime(QDate(2016, 3, 4), QTime(12, 0, 0))};
-
-    void SetUp() override {
-        // What the creation step sets up, without the work folder.
-        w.MRCommand = std::make_unique<platform::MultiReadLock>();
-        w.MRInvInfo = std::make_unique<platform::MultiReadLock>();
-        w.MRInvData = std::make_unique<platform::MultiReadLock>();
-        w.LogFile = std::make_unique<ActivityLog>();
-        w.FullLogging = true;
-        w.Pollcntr = 20;
-        w.tmrPoll->setInterval(600000); // the test ticks by hand
-    }
-    QLabel* panel(const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name)); }
-    QLabel* addPanel(const char* name) {
-        auto* label = new QLabel(w.PageControl1->widget(0));
-        label->setObjectName(QString::fromLatin1(name));
-        return label;
-    }
-    QStringList logTexts() const {
-        QStringList out;
-        for (const QString& line : w.LogFile->lines())
-            out << line.section(QStringLiteral(" - "), 1);
-        return out;
-    }
-    void parse(const debug::SampleReply& s) {
-        w.ProcessReturnString(QString::fromLatin1(s.command), s.reply() + u'\r');
-    }
-};
+class MonitorHubTest : public HubFixture {};
 
 TEST_F(MonitorHubTest, TheClockPanelIsASunkenPanelOnThePvGenerationPage) {
-    QLabel* pnlTime = panel("pnlTime");
+    QLabel* pnlTime = label("pnlTime");
     ASSERT_NE(pnlTime, nullptr);
-    EXPECT_EQ(pnlTime->parentWidget(), w.PageControl1->widget(0));
+    EXPECT_TRUE(w.PageControl1->widget(0)->isAncestorOf(pnlTime));
     EXPECT_EQ(w.PageControl1->tabText(0), QStringLiteral("PV Generation"));
     EXPECT_EQ(pnlTime->frameShape(), QFrame::Panel);
     EXPECT_EQ(pnlTime->frameShadow(), QFrame::Sunken);
@@ -63,7 +28,7 @@ TEST_F(MonitorHubTest, APollTickRunsTheClockPanelAndReArmsOnlyWhilePollIsTicked)
     w.InvTime = 1;
     w.dTime = 0.5;
     w.tmrPollTimer();
-    EXPECT_EQ(panel("pnlTime")->text(), QStringLiteral(" 2016/03/04 00:00:00 "));
+    EXPECT_EQ(text("pnlTime"), QStringLiteral(" 2016/03/04 00:00:00 "));
     EXPECT_TRUE(w.tmrPoll->enabled());
     EXPECT_EQ(w.ReqID, 1);
     EXPECT_EQ(w.TC, 100);
@@ -86,14 +51,14 @@ TEST_F(MonitorHubTest, TheNotConnectedLineFollowsTheTraceSetting) {
     EXPECT_EQ(logTexts().size(), 1);
 }
 
-TEST_F(MonitorHubTest, RepliesFillTheRecordTheMemoAndThePanelsThatExist) {
-    QLabel* pnlSerial = addPanel("pnlSerial");
-    QLabel* pnlManu = addPanel("pnlManu");
-    QLabel* pnlFW1 = addPanel("pnlFW1");
-    QLabel* pnlInvMode = panel("pnlInvMode"); // on the Debug page
+TEST_F(MonitorHubTest, RepliesFillTheRecordTheMemoAndThePanels) {
+    QLabel* pnlSerial = label("pnlSerial");
+    QLabel* pnlManu = label("pnlManu");
+    QLabel* pnlFW1 = label("pnlFW1");
+    QLabel* pnlInvMode = label("pnlInvMode"); // "Device Mode:" on the Debug page
     ASSERT_NE(pnlInvMode, nullptr);
     pnlInvMode->setText(QStringLiteral("old"));
-    QLabel* pnlEnergyCol = addPanel("pnlEnergyCol");
+    QLabel* pnlEnergyCol = label("pnlEnergyCol");
 
     const auto& all = debug::sampleReplies();
     parse(all[3]); // QID
@@ -129,6 +94,14 @@ TEST_F(MonitorHubTest, AWindowWithoutItsLocksIgnoresReplies) {
     w.MRInvInfo.reset();
     w.ProcessReturnString(QStringLiteral("QID"), debug::sampleReplies()[3].reply());
     EXPECT_TRUE(w.InvInfo.SerialNo.isEmpty());
+}
+
+TEST_F(MonitorHubTest, AReplyHoldingLineBreaksStaysOneMemoLine) {
+    // The energy-collection reply goes to the memo whole, check bytes and carriage return
+    // included: they show as pictures, on the one line.
+    w.ProcessReturnString(QStringLiteral("QFET"), QStringLiteral("(2016030412\x0D\x0A\x00"));
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("(2016030412\u240D\u240A\u2400"));
+    EXPECT_EQ(w.Memo1->document()->blockCount(), 1);
 }
 
 } // namespace

@@ -1,15 +1,9 @@
 // The poll cycle against the simulated inverter on the virtual HID bus: what reaches the
 // inverter, in which order and framed how.
-#include "BusServer.h"
 #include "InverterModel.h"
-#include "app/formMain.h"
+#include "SimulatedProgram.h"
 #include "link/ThrdCommand.h"
-#include "platform/Application.h"
-#include "platform/Timer.h"
-#include "support/TestSupport.h"
 
-#include <QCheckBox>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,19 +18,17 @@ struct Slot {
 
 // The cycle as the inverter should see it, written out here on its own.
 const Slot kSlots[52] = {
-    {"QT", false},     {"QPI", false},     {"QID", false},     {"QMD", false},
-    {"QVFW", false},   {"QVFW2", false},   {"QPIRI", false},   {"QPIWS", false},
-    {"QPICF", false},  {"QPIGS", false},   {"QMOD", false},    {"QPIBI", false},
-    {"QCHGS", false},  {nullptr, false},   {nullptr, false},   {"QMOD", false},
-    {"QPIBI", false},  {"QCHGS", false},   {nullptr, false},   {nullptr, false},
-    {"PI", true},      {"PI", false},      {"PI", true},       {"PIRI", false},
-    {"PIRI", true},    {"PRI0", false},    {"PRI0", true},     {"PRI1", false},
-    {"PRI1", true},    {"PRI2", false},    {"PRI2", true},     {"PRI3", false},
-    {"PRI3", true},    {"PGS0", false},    {"PGS0", true},     {"PGS1", true},
-    {"PGS2", true},    {"PGS3", true},     {"MCHGCR", false},  {"MCHGCR", true},
-    {"MUCHGCR", false}, {"MUCHGCR", true}, {"DI", false},      {"DI", true},
-    {"VFW", false},    {"VFW", true},      {"MOD", false},     {"MOD", true},
-    {"FWS", false},    {"FWS", true},      {"GS", false},      {"GS", true},
+    {"QT", false},      {"QPI", false},    {"QID", false},   {"QMD", false},    {"QVFW", false},
+    {"QVFW2", false},   {"QPIRI", false},  {"QPIWS", false}, {"QPICF", false},  {"QPIGS", false},
+    {"QMOD", false},    {"QPIBI", false},  {"QCHGS", false}, {nullptr, false},  {nullptr, false},
+    {"QMOD", false},    {"QPIBI", false},  {"QCHGS", false}, {nullptr, false},  {nullptr, false},
+    {"PI", true},       {"PI", false},     {"PI", true},     {"PIRI", false},   {"PIRI", true},
+    {"PRI0", false},    {"PRI0", true},    {"PRI1", false},  {"PRI1", true},    {"PRI2", false},
+    {"PRI2", true},     {"PRI3", false},   {"PRI3", true},   {"PGS0", false},   {"PGS0", true},
+    {"PGS1", true},     {"PGS2", true},    {"PGS3", true},   {"MCHGCR", false}, {"MCHGCR", true},
+    {"MUCHGCR", false}, {"MUCHGCR", true}, {"DI", false},    {"DI", true},      {"VFW", false},
+    {"VFW", true},      {"MOD", false},    {"MOD", true},    {"FWS", false},    {"FWS", true},
+    {"GS", false},      {"GS", true},
 };
 
 // The commands `ticks` sending ticks after a check-out put on the wire: the first tick
@@ -54,51 +46,28 @@ std::vector<std::pair<QByteArray, bool>> expectedFrames(int ticks) {
     return out;
 }
 
-class PollMain : public TfrmMain {
-public:
-    bool CheckOnline() override { return false; }
-};
-
 TEST(PollEndToEnd, TheInverterReceivesTheCycleInOrderFramedAsTheSlotsSay) {
-    platform::resetTerminatedForTests();
-    QTemporaryDir docs, sockets;
-    const QString socketPath = sockets.path() + QStringLiteral("/bus");
-    invsim::BusServer sim;
-    ASSERT_TRUE(sim.listen(socketPath));
-    sim.plug(invsim::SimDevice{});
-    testsupport::ScopedEnv docsEnv("SOLMIRA_DOCUMENTS", docs.path().toUtf8());
-    testsupport::ScopedEnv socketEnv("SOLMIRA_HID_SOCKET", socketPath.toUtf8());
-    {
-        PollMain main;
-        frmMain = &main;
-        main.FormCreate();
-        main.tmrStartup->setEnabled(false); // polling is switched on by hand below
-        main.FullLogging = false;            // the log's rewrites would only slow the cycle
-        ASSERT_TRUE(waitUntil([&] { return main.InverterConnected; }));
-        main.tmrPoll->setInterval(1);
-        main.chkPoll->setChecked(true);
-
-        // 230 sending ticks: past two clock inquiries and through slot 51 back to 6 twice.
-        const auto expected = expectedFrames(230);
-        ASSERT_TRUE(waitUntil([&] { return sim.frames(QStringLiteral("A")).size() >= expected.size(); },
-                              60s));
-        main.chkPoll->setChecked(false);
-        ASSERT_TRUE(waitUntil([&] {
-            platform::ReadHold hold(*main.MRCommand);
-            return !main.SendingRequest;
-        }));
-        const auto& frames = sim.frames(QStringLiteral("A"));
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            const invsim::FrameCheck check = invsim::checkFrame(frames[i]);
-            ASSERT_TRUE(check.ok) << i << ": " << check.problem.toStdString();
-            EXPECT_EQ(check.command, expected[i].first) << "frame " << i;
-            EXPECT_EQ(check.hasCrc, expected[i].second) << "frame " << i;
-            EXPECT_TRUE(frames[i].startsWith("^P")) << "frame " << i;
-        }
-        main.FormDestroy();
-        frmMain = nullptr;
+    SimulatedProgram program;
+    invsim::BusServer& sim = program.sim;
+    ASSERT_TRUE(program.startPolling());
+    TfrmMain& main = program.main();
+    // 230 sending ticks: past two clock inquiries and through slot 51 back to 6 twice.
+    const auto expected = expectedFrames(230);
+    ASSERT_TRUE(
+        waitUntil([&] { return sim.frames(QStringLiteral("A")).size() >= expected.size(); }, 60s));
+    main.chkPoll->setChecked(false);
+    ASSERT_TRUE(waitUntil([&] {
+        platform::ReadHold hold(*main.MRCommand);
+        return !main.SendingRequest;
+    }));
+    const auto& frames = sim.frames(QStringLiteral("A"));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const invsim::FrameCheck check = invsim::checkFrame(frames[i]);
+        ASSERT_TRUE(check.ok) << i << ": " << check.problem.toStdString();
+        EXPECT_EQ(check.command, expected[i].first) << "frame " << i;
+        EXPECT_EQ(check.hasCrc, expected[i].second) << "frame " << i;
+        EXPECT_TRUE(frames[i].startsWith("^P")) << "frame " << i;
     }
-    platform::resetTerminatedForTests();
 }
 
 } // namespace

@@ -30,9 +30,13 @@ FrameCheck checkFrame(const QByteArray& frame);
 // Command -> reply text (without check bytes and carriage return).
 using ReplyTable = std::map<QByteArray, QByteArray>;
 
+// The general-status reply comes in two forms: with the 17th field as six dashes (134
+// characters, as in the program's samples) or, as many inverters send it, five (133).
+enum class GeneralStatusForm { Long134, Short133 };
+
 // The replies the program's Debug tab uses as samples. "QCHGS" has two there (a refusal
 // and a data reply); the simulator gives the data reply.
-ReplyTable sampleReplies();
+ReplyTable sampleReplies(GeneralStatusForm form = GeneralStatusForm::Long134);
 
 // Reads "COMMAND=reply" lines; "#" starts a comment line; \xHH and \\ in a reply stand
 // for a byte and a backslash.

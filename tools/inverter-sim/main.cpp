@@ -60,8 +60,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption silentOption(QStringLiteral("silent"),
                                           QStringLiteral("Never answer this command (repeatable)."),
                                           QStringLiteral("command"));
-    parser.addOptions(
-        {socketOption, repliesOption, latencyOption, unplugOption, replugOption, silentOption});
+    const QCommandLineOption formOption(
+        QStringLiteral("qpigs-form"),
+        QStringLiteral("General-status reply with the 17th field as six dashes (134 characters, "
+                       "the default) or five (133)."),
+        QStringLiteral("134|133"), QStringLiteral("134"));
+    parser.addOptions({socketOption, repliesOption, latencyOption, unplugOption, replugOption,
+                       silentOption, formOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -70,7 +75,15 @@ int main(int argc, char** argv) {
         err << "inverter-sim: --socket is required\n";
         return 2;
     }
+    const QString form = parser.value(formOption);
+    if (form != QLatin1String("134") && form != QLatin1String("133")) {
+        err << "inverter-sim: --qpigs-form takes 134 or 133\n";
+        return 2;
+    }
     invsim::BusServer bus;
+    bus.setReplies(invsim::sampleReplies(form == QLatin1String("133")
+                                             ? invsim::GeneralStatusForm::Short133
+                                             : invsim::GeneralStatusForm::Long134));
     if (parser.isSet(repliesOption)) {
         invsim::ReplyTable table;
         QString error;
