@@ -93,7 +93,7 @@ void TfrmMain::setupDebugTab() {
 void TfrmMain::Button1Click() {
     if (!frmSettings)
         return;
-    // The spin box keeps the number within its limits, as the up-down did.
+    // The spin box pulls a number outside 50 to 9999 to the nearer limit.
     frmSettings->valPoll->setValue(PollInt);
     // Over the centre of the main window, wherever that is. A window never shown has
     // no frame yet; it will get one like the main window's.

@@ -1,6 +1,7 @@
 // The settings window on its own and opened from the Debug tab: its layout, the poll
 // interval field, Save, the hidden unlock and what the parser writes into it.
 #include "DebugHubFixture.h"
+#include "debug/SampleReplies.h"
 #include "platform/Error.h"
 #include "platform/Panel.h"
 #include "support/MouseRouting.h"
@@ -215,14 +216,18 @@ TEST_F(SettingsWindow, ADoubleClickOnTheBatteryVoltageUnlocksSendOeepb) {
     settings->hide();
 }
 
-TEST_F(SettingsWindow, TheParserWritesTheStatusLineWhileTheWindowIsHidden) {
+TEST_F(SettingsWindow, TheParserWritesTheStatusLineAndBatteryVoltageWhileTheWindowIsHidden) {
+    testsupport::ScopedFormatSettings regional({u',', u'.', u':'});
     ASSERT_FALSE(settings->isVisible());
     main->ProcessReturnString(QStringLiteral("BTVA+01"), QStringLiteral("^1\x0b\xc2\r"));
     EXPECT_EQ(settings->lblStatus->text(), QStringLiteral("Status: ACK"));
     main->ProcessReturnString(QStringLiteral("BTVA-01"), QStringLiteral("^0\x1b\xe3\r"));
     EXPECT_EQ(settings->lblStatus->text(), QStringLiteral("Status: NAK"));
-    main->ProcessReturnString(QStringLiteral("QPI"), QStringLiteral("(PI16\r"));
+    const debug::SampleReply& status = debug::sampleReplies()[8];
+    main->ProcessReturnString(QString::fromLatin1(status.command), status.reply() + u'\r');
     EXPECT_TRUE(settings->lblStatus->text().isEmpty());
+    EXPECT_EQ(settings->pnlBattV->text(), QStringLiteral(" 57,6 ")); // as the dashboard shows it
+    EXPECT_EQ(main->pnlBattV->text(), QStringLiteral(" 57,6 "));
 }
 
 TEST_F(SettingsWindow, WithoutAnInverterTheSendButtonsOnlyPauseAndResumePolling) {
