@@ -1,8 +1,8 @@
 // Decoding one reply, for each of the Debug tab's sample replies: the parser's own cost,
 // the live-status decoding included, with a host that draws and logs nothing.
+#include "debug/SampleReplies.h"
 #include "monitor/LiveStatusDecoder.h"
 #include "monitor/ReplyParser.h"
-#include "tests/monitor/SampleReplies.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +35,7 @@ private:
     QString LoadPerc;
 };
 
-void decodeSample(benchmark::State& state, const samples::SampleReply& sample) {
+void decodeSample(benchmark::State& state, const debug::SampleReply& sample) {
     NullHost host;
     TInvInfo info;
     platform::MultiReadLock lock;
@@ -53,7 +53,7 @@ void decodeSample(benchmark::State& state, const samples::SampleReply& sample) {
 
 const int registered = [] {
     int n = 0;
-    for (const auto& sample : samples::debugSamples()) {
+    for (const auto& sample : debug::sampleReplies()) {
         benchmark::RegisterBenchmark(
             (QStringLiteral("BM_Decode/%1_%2").arg(++n).arg(QString::fromLatin1(sample.command)))
                 .toStdString()

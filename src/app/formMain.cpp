@@ -78,6 +78,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     // Any change of the check mark, by a click or by code, switches the poll timer.
     connect(chkPoll, &QCheckBox::toggled, this, [this] { platform::guarded([this] { chkPollClick(); }); });
 
+    setupDebugTab();
     watchDisplayChanges();
     // Created with the window, so that its first device-change notice runs at the first
     // event pump of FormCreate.

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -30,9 +31,14 @@ class TAnalogMeter;
 namespace platform {
 class HidController;
 class HidDevice;
+class SerialPort;
 class TPanel;
 class Timer;
 } // namespace platform
+
+namespace debug {
+struct CaptureDecoding;
+}
 
 namespace devlink {
 class LinkHost;
@@ -152,6 +158,11 @@ public:
     QAction* miArray1 = nullptr;
     QAction* miArray2 = nullptr;
     QPushButton* Button7 = nullptr; // "Inverter Information", on the Debug page
+    // The hidden serial console's port: "COM1" unless told otherwise, opened only from
+    // the console.
+    platform::SerialPort* ComPort = nullptr;
+    // Opens a file with the program the desktop associates with it; tests replace it.
+    std::function<bool(const QString& path)> OpenDocument;
 
     // ---- Start-up and shut-down ----
     void FormCreate();
@@ -234,6 +245,22 @@ public:
     void chkPollClick();
     void tmrPollTimer();
 
+    // ---- Debug tab ----
+    void Button1Click(); // "Settings": the settings window, modally
+    void Button2Click(); // "Send Command", then the sample replies
+    void Button3Click(); // "test data"
+    void Button4Click(); // "crc"
+    void Button5Click(); // "QE Validate"
+    void Button8Click(); // "Open Log"
+    void Edit3Change();
+    void RichEdit1Change();
+    // The hidden serial console.
+    void Button_OpenClick();
+    void btnSendClick();
+    void ComPortAfterOpen();
+    void ComPortAfterClose();
+    void ComPortRxChar(int Count);
+
     // Waits until no command exchange is running; shut-down calls it before the log
     // and the locks go.
     void JoinCommandThread();
@@ -251,6 +278,8 @@ private:
     void watchDisplayChanges();
     void setupHidCtl();
     void setupDashboard();
+    void setupDebugTab();
+    void showCaptureDecoding(const debug::CaptureDecoding& decoding);
 
     std::unique_ptr<Ui::frmMain> ui;
     // What the device link sees of this window.

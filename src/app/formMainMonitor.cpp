@@ -1,6 +1,7 @@
 // The main window's monitoring operations: poll cycle, reply parser, dashboard and dials,
 // and the device-information window.
 #include "app/formDeviceInfo.h"
+#include "app/formSettings.h"
 #include "formMain.h"
 #include "meter/AnalogMeter.h"
 #include "monitor/DashboardDials.h"
@@ -101,8 +102,9 @@ public:
     explicit MonitorHost(TfrmMain& w) : w_(w) {}
 
     void setSettingsStatus(const QString& text) override {
-        // Nothing shows it while the settings window does not exist.
-        Q_UNUSED(text);
+        // Written while the settings window is hidden too; nothing before it exists.
+        if (frmSettings)
+            frmSettings->lblStatus->setText(text);
     }
     void addMemoLine(const QString& line) override { w_.AddMemoLine(line); }
     void setEnergyCollection(const QString& text) override { setCaption(w_.pnlEnergyCol, text); }
@@ -132,8 +134,9 @@ public:
         setCaption(w_.*slotOf(dial).reading, caption);
     }
     void setSettingsBattV(const QString& caption) override {
-        // Nothing shows it while the settings window does not exist.
-        Q_UNUSED(caption);
+        // Written while the settings window is hidden too; nothing before it exists.
+        if (frmSettings)
+            frmSettings->pnlBattV->setText(caption);
     }
     void setBatteryCurrentCaption(const QString& caption) override {
         w_.lblBattCurrent->setText(caption);

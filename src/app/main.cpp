@@ -2,6 +2,7 @@
 #include "app/KtDialogs.h"
 #include "app/formDeviceInfo.h"
 #include "app/formMain.h"
+#include "app/formSettings.h"
 #include "app/formSplash.h"
 #include "platform/Application.h"
 #include "platform/ExceptionGuard.h"
@@ -75,7 +76,8 @@ int Solmiro(int argc, char** argv) {
     auto main = std::make_unique<TfrmMain>();
     frmMain = main.get();
     platform::guarded([&] { frmMain->FormCreate(); });
-    // A companion of the main window: it goes with it.
+    // Companions of the main window: they go with it.
+    frmSettings = new TfrmSettings(*frmMain);
     frmDeviceInfo = new TfrmDeviceInfo(frmMain);
     platform::guarded([] { frmDeviceInfo->FormCreate(); });
 

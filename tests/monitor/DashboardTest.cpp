@@ -23,7 +23,7 @@ using layoutcheck::room;
 using layoutcheck::textWidth;
 using platform::TPanel;
 
-const QString kLongForm = QString::fromLatin1(samples::debugSamples()[8].text);
+const QString kLongForm = QString::fromLatin1(debug::sampleReplies()[8].text);
 
 QString with(QString reply, int at, const QString& text) {
     return reply.replace(at - 1, text.size(), text);
@@ -346,7 +346,7 @@ TEST_F(DashboardTest, ADashedPVPowerStopsAfterTheValuePanelsAndLogsTheParseError
 
 TEST_F(DashboardTest, BatteryCurrentModeAndWarningsReachTheirDialAndTheMemo) {
     setUpDials();
-    parse(samples::debugSamples()[9]);
+    parse(debug::sampleReplies()[9]);
     EXPECT_EQ(w.amBatCur->Value(), 11.1f);
     EXPECT_EQ(w.pnlBatCurReading->text(), QStringLiteral("11.1 A"));
 

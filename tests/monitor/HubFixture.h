@@ -4,7 +4,7 @@
 // in-memory log, a settings file in a temporary folder, "." as the decimal separator
 // and a fixed clock. Tests tick and parse by hand.
 
-#include "SampleReplies.h"
+#include "debug/SampleReplies.h"
 #include "app/formMain.h"
 #include "platform/Panel.h"
 #include "platform/Timer.h"
@@ -52,7 +52,7 @@ protected:
             out << line.section(QStringLiteral(" - "), 1);
         return out;
     }
-    void parse(const samples::SampleReply& s) {
+    void parse(const debug::SampleReply& s) {
         w.ProcessReturnString(QString::fromLatin1(s.command), s.reply() + u'\r');
     }
     void parse(const char* command, const QString& reply) {
@@ -60,7 +60,7 @@ protected:
     }
     // Every Debug sample that carries data, as the poll cycle would bring them.
     void parseAllSamples() {
-        for (const auto& s : samples::debugSamples())
+        for (const auto& s : debug::sampleReplies())
             parse(s);
     }
 };

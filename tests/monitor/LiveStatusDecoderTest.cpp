@@ -1,6 +1,6 @@
 #include "monitor/LiveStatusDecoder.h"
 
-#include "SampleReplies.h"
+#include "debug/SampleReplies.h"
 #include "platform/Error.h"
 #include "support/TestSupport.h"
 
@@ -17,7 +17,7 @@ const platform::FormatSettings kComma{u',', u'.', u'-'};
 
 // The Debug tab's general-status sample (the 17th field "------", 134 characters) and a
 // real inverter's reply with that field as "-----" (133 characters).
-const QString kLongForm = QString::fromLatin1(samples::debugSamples()[8].text);
+const QString kLongForm = QString::fromLatin1(debug::sampleReplies()[8].text);
 const QString kShortForm = QStringLiteral(
     "(225.8 000024 49.9 0000.0 000.0 00000 00.0 000.0 000 405.4 405.4 048.8 ---.- 048 00163 "
     "00024 ----- 342.6 ---.- ---.- 049.0 A---001010");

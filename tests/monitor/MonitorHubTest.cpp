@@ -55,13 +55,12 @@ TEST_F(MonitorHubTest, RepliesFillTheRecordTheMemoAndThePanels) {
     QLabel* pnlSerial = label("pnlSerial");
     QLabel* pnlManu = label("pnlManu");
     QLabel* pnlFW1 = label("pnlFW1");
-    // "Device Mode:" is laid out on the Debug page by that page's own layout.
-    auto* pnlInvMode = new QLabel(w.PageControl1->widget(1));
-    pnlInvMode->setObjectName(QStringLiteral("pnlInvMode"));
+    QLabel* pnlInvMode = label("pnlInvMode"); // "Device Mode:" on the Debug page
+    ASSERT_NE(pnlInvMode, nullptr);
     pnlInvMode->setText(QStringLiteral("old"));
     QLabel* pnlEnergyCol = label("pnlEnergyCol");
 
-    const auto& all = samples::debugSamples();
+    const auto& all = debug::sampleReplies();
     parse(all[3]); // QID
     EXPECT_EQ(w.InvInfo.SerialNo, QStringLiteral("00029"));
     EXPECT_EQ(pnlSerial->text(), QStringLiteral(" 00029 "));
@@ -82,18 +81,18 @@ TEST_F(MonitorHubTest, RepliesFillTheRecordTheMemoAndThePanels) {
 }
 
 TEST_F(MonitorHubTest, ARefusalGoesToTheMemoAndToTheLogOnlyWithTracing) {
-    w.ProcessReturnString(QStringLiteral("QCHGS"), samples::debugSamples()[1].reply());
+    w.ProcessReturnString(QStringLiteral("QCHGS"), debug::sampleReplies()[1].reply());
     EXPECT_TRUE(w.Memo1->toPlainText().endsWith(QStringLiteral("(NAK")));
     EXPECT_EQ(logTexts(), QStringList{QStringLiteral("ProcessReturnString - \"(NAKss\" returned")});
 
     w.FullLogging = false;
-    w.ProcessReturnString(QStringLiteral("QCHGS"), samples::debugSamples()[1].reply());
+    w.ProcessReturnString(QStringLiteral("QCHGS"), debug::sampleReplies()[1].reply());
     EXPECT_EQ(logTexts().size(), 1);
 }
 
 TEST_F(MonitorHubTest, AWindowWithoutItsLocksIgnoresReplies) {
     w.MRInvInfo.reset();
-    w.ProcessReturnString(QStringLiteral("QID"), samples::debugSamples()[3].reply());
+    w.ProcessReturnString(QStringLiteral("QID"), debug::sampleReplies()[3].reply());
     EXPECT_TRUE(w.InvInfo.SerialNo.isEmpty());
 }
 

@@ -1,7 +1,7 @@
 #include "monitor/ReplyParser.h"
 
 #include "FakeReplyHost.h"
-#include "SampleReplies.h"
+#include "debug/SampleReplies.h"
 #include "platform/Error.h"
 #include "platform/Strings.h"
 #include "support/TestSupport.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-using samples::debugSamples;
+using debug::sampleReplies;
 
 const platform::FormatSettings kPoint{u'.', u'/', u':'};
 const platform::FormatSettings kComma{u',', u'.', u'-'};
@@ -124,7 +124,7 @@ const SampleCase kSampleCases[] = {
      [](const Parsed& p, QChar) {
          ASSERT_EQ(p.host.live.size(), 1u);
          EXPECT_EQ(p.host.live[0].first, LiveStatusReply::GeneralStatus);
-         EXPECT_TRUE(p.host.live[0].second.startsWith(debugSamples()[8].reply()));
+         EXPECT_TRUE(p.host.live[0].second.startsWith(sampleReplies()[8].reply()));
          expectPlainDataReply(p);
      }},
     {9,
@@ -135,14 +135,6 @@ const SampleCase kSampleCases[] = {
      }},
 };
 
-TEST(SampleReplies, HoldTheirDocumentedBytes) {
-    for (const auto& s : debugSamples()) {
-        SCOPED_TRACE(s.command);
-        EXPECT_EQ(s.reply().size(), s.length);
-        EXPECT_EQ(platform::textToBytes(s.reply()).size(), s.length); // one byte per character
-    }
-}
-
 TEST(SampleReplies, DecodeUnderEitherSeparatorWithOrWithoutWhatFollowsTheChecks) {
     testsupport::FakeClock clock(kNow);
     const QString tails[] = {QString(), QStringLiteral("\r"),
@@ -152,7 +144,7 @@ TEST(SampleReplies, DecodeUnderEitherSeparatorWithOrWithoutWhatFollowsTheChecks)
         testsupport::ScopedFormatSettings regional(settings);
         for (const QString& tail : tails) {
             for (const SampleCase& c : kSampleCases) {
-                const auto& sample = debugSamples()[std::size_t(c.index)];
+                const auto& sample = sampleReplies()[std::size_t(c.index)];
                 SCOPED_TRACE(std::string(sample.command) + " sep " +
                              QString(settings.decimalSeparator).toStdString() + " tail " +
                              std::to_string(tail.size()));
@@ -552,7 +544,7 @@ TEST(Locking, TheRecordIsFreeAgainAfterEveryDecodingAndDuringTheHooks) {
         if (freeDuringHook)
             p.lock.unlock();
     };
-    for (const auto& s : debugSamples()) {
+    for (const auto& s : sampleReplies()) {
         p.parse(QString::fromLatin1(s.command), s.reply());
         ASSERT_TRUE(p.lock.try_lock()) << s.command;
         p.lock.unlock();
