@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 #include <QMutex>
@@ -79,6 +80,14 @@ int runMessageLoop() {
     return QCoreApplication::exec();
 }
 
-void resetTerminatedForTests() { terminateRequested = false; }
+void resetTerminatedForTests() {
+    terminateRequested = false;
+    // exit() leaves Qt's own "quit now" mark set until the next exec() starts, and every
+    // modal loop opened before that returns at once; one empty round of exec() clears it.
+    if (QCoreApplication::instance()) {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+}
 
 } // namespace platform

@@ -28,14 +28,6 @@ public:
     bool CheckOnline() override { return false; }
 };
 
-// A program that ended earlier in the same test process (platform::terminate) leaves the
-// thread's "quit now" mark set, and every modal loop would return at once. Running the
-// application's own loop once clears it.
-inline void clearEarlierQuit() {
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
 class HubTest : public ::testing::Test {
 protected:
     std::unique_ptr<QuietMain> main;
@@ -43,7 +35,6 @@ protected:
 
     void SetUp() override {
         platform::resetTerminatedForTests();
-        clearEarlierQuit();
         main = std::make_unique<QuietMain>();
         frmMain = main.get();
         main->MRCommand = std::make_unique<platform::MultiReadLock>();
