@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <algorithm>
 #include <climits>
 
@@ -68,4 +69,11 @@ QPoint centreInWorkArea(const WinRect& window, QSize box, const WinRect& work) {
     x = std::max<long long>(std::min<long long>(x, work.right - w), work.left);
     y = std::max<long long>(std::min<long long>(y, work.bottom - h), work.top);
     return {int(x), int(y)};
+}
+
+void centreOver(QWidget& window, const QWidget& over) {
+    const QRect frame = over.frameGeometry();
+    const QSize own = window.size() + (frame.size() - over.size());
+    window.move(frame.left() + (frame.width() - own.width()) / 2,
+                frame.top() + (frame.height() - own.height()) / 2);
 }

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QSize>
 
+class QWidget;
+
 // Rectangles as the window system reports a window being dragged: right and bottom
 // are one past the last pixel.
 struct WinRect {
@@ -41,3 +43,7 @@ QPoint startPosition(int rememberedX, int rememberedY, QSize size, QSize mainSiz
 // `workArea`. A box larger than the work area has its left and top edges on the work
 // area's. Halving truncates toward zero.
 QPoint centreInWorkArea(const WinRect& window, QSize box, const WinRect& workArea);
+
+// Places a companion window over the centre of another, frame on frame. A window not yet
+// shown has no frame of its own; it is taken to get one like the other window's.
+void centreOver(QWidget& window, const QWidget& over);

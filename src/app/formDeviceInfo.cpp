@@ -1,5 +1,7 @@
 #include "formDeviceInfo.h"
 
+#include "app/WindowGeometry.h"
+
 #include "platform/ExceptionGuard.h"
 #include "ui_formDeviceInfo.h"
 
@@ -51,14 +53,7 @@ void TfrmDeviceInfo::btnCloseClick() {
 }
 
 int TfrmDeviceInfo::ShowModal(const QWidget* centreOver) {
-    if (centreOver) {
-        // Centred frame on frame, each time it is shown. The window system knows the
-        // frame only once the window exists.
-        create();
-        const QRect over = centreOver->frameGeometry();
-        const QRect own = frameGeometry();
-        move(over.x() + (over.width() - own.width()) / 2,
-             over.y() + (over.height() - own.height()) / 2);
-    }
+    if (centreOver)
+        ::centreOver(*this, *centreOver);
     return exec();
 }

@@ -2,6 +2,7 @@
 // the CRC and check-digit tools, opening the log, the USB capture decoders and the
 // hidden serial console.
 #include "app/KtDialogs.h"
+#include "app/WindowGeometry.h"
 #include "app/formSettings.h"
 #include "debug/CaptureDecoder.h"
 #include "debug/CommandReference.h"
@@ -95,12 +96,7 @@ void TfrmMain::Button1Click() {
         return;
     // The spin box pulls a number outside 50 to 9999 to the nearer limit.
     frmSettings->valPoll->setValue(PollInt);
-    // Over the centre of the main window, wherever that is. A window never shown has
-    // no frame yet; it will get one like the main window's.
-    const QRect over = frameGeometry();
-    const QSize own = frmSettings->size() + (over.size() - size());
-    frmSettings->move(over.left() + (over.width() - own.width()) / 2,
-                      over.top() + (over.height() - own.height()) / 2);
+    centreOver(*frmSettings, *this);
     frmSettings->exec();
 }
 
