@@ -2,6 +2,7 @@
 // opens the terminal's device as its port, the test plays the far end.
 #include "DebugHubFixture.h"
 #include "platform/SerialPort.h"
+#include "support/PseudoTerminal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,9 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 namespace {
 
@@ -19,8 +17,7 @@ using debugtest::HubTest;
 
 class SerialConsole : public HubTest {
 protected:
-    int master = -1;
-    int slave = -1;
+    testsupport::PseudoTerminal pty;
     QPushButton* openButton = nullptr;
     QPushButton* sendButton = nullptr;
     QComboBox* command = nullptr;
@@ -29,33 +26,15 @@ protected:
 
     void SetUp() override {
         HubTest::SetUp();
-        char name[256] = {};
-        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0) << std::strerror(errno);
-        main->ComPort->setPort(QString::fromLocal8Bit(name));
+        ASSERT_TRUE(pty.ok()) << std::strerror(errno);
+        main->ComPort->setPort(pty.path());
         openButton = child<QPushButton>("Button_Open");
         sendButton = child<QPushButton>("btnSend");
         command = child<QComboBox>("cmbCommand");
         newLine = child<QCheckBox>("NewLine_CB");
     }
-    void TearDown() override {
-        HubTest::TearDown();
-        ::close(slave);
-        ::close(master);
-    }
 
-    // Everything the far end has received within a short while.
-    QByteArray receivedAtFarEnd() const {
-        QByteArray bytes;
-        pollfd p{master, POLLIN, 0};
-        while (::poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
-            char buffer[256];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            bytes.append(buffer, n);
-        }
-        return bytes;
-    }
+    QByteArray receivedAtFarEnd() const { return pty.receivedAtFarEnd(); }
     QStringList items() const {
         QStringList out;
         for (int i = 0; i < command->count(); ++i)
@@ -139,7 +118,7 @@ TEST_F(SerialConsole, WhatArrivesIsReadAndDropped) {
         main->ComPortRxChar(count);
     });
     openButton->click();
-    ASSERT_EQ(::write(master, "(ACK\r", 5), 5);
+    ASSERT_TRUE(pty.sendFromFarEnd("(ACK\r"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return arrived >= 5; }));
     QString left;
     EXPECT_EQ(main->ComPort->ReadStr(left, 100), 0);

@@ -3,14 +3,13 @@
 #include "platform/SerialPort.h"
 
 #include "platform/Error.h"
+#include "support/PseudoTerminal.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,43 +19,19 @@ using testsupport::waitUntil;
 
 class SerialPortTest : public ::testing::Test {
 protected:
-    int master = -1;
-    int slave = -1;
-    QString device;
+    testsupport::PseudoTerminal pty;
+    QString device = pty.path();
     platform::SerialPort port;
     QStringList events;
 
     void SetUp() override {
-        char name[256] = {};
-        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0) << std::strerror(errno);
-        device = QString::fromLocal8Bit(name);
+        ASSERT_TRUE(pty.ok()) << std::strerror(errno);
         port.setPort(device);
         port.setOnAfterOpen([this] { events << QStringLiteral("open"); });
         port.setOnAfterClose([this] { events << QStringLiteral("close"); });
     }
-    void TearDown() override {
-        if (slave >= 0)
-            ::close(slave);
-        if (master >= 0)
-            ::close(master);
-    }
-
-    // Everything the far end has received within a short while.
-    QByteArray receivedAtFarEnd() {
-        QByteArray bytes;
-        pollfd p{master, POLLIN, 0};
-        while (::poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
-            char buffer[256];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            bytes.append(buffer, n);
-        }
-        return bytes;
-    }
-    void sendFromFarEnd(const QByteArray& bytes) {
-        ASSERT_EQ(::write(master, bytes.constData(), size_t(bytes.size())), bytes.size());
-    }
+    QByteArray receivedAtFarEnd() { return pty.receivedAtFarEnd(); }
+    void sendFromFarEnd(const QByteArray& bytes) { ASSERT_TRUE(pty.sendFromFarEnd(bytes)); }
 };
 
 TEST_F(SerialPortTest, OpensWithTheFixedLineSettingsAndRaisesItsEvents) {
@@ -68,7 +43,7 @@ TEST_F(SerialPortTest, OpensWithTheFixedLineSettingsAndRaisesItsEvents) {
     EXPECT_EQ(events, QStringList{"open"});
 
     termios line{};
-    ASSERT_EQ(::tcgetattr(slave, &line), 0);
+    ASSERT_EQ(::tcgetattr(pty.slaveFd(), &line), 0);
     EXPECT_EQ(::cfgetospeed(&line), speed_t(B2400));
     EXPECT_EQ(::cfgetispeed(&line), speed_t(B2400));
     EXPECT_EQ(line.c_cflag & CSIZE, tcflag_t(CS8));
@@ -143,8 +118,7 @@ TEST_F(SerialPortTest, FailuresRaiseTheSystemsMessage) {
 TEST_F(SerialPortTest, APortThatGoesAwayIsClosedAndReported) {
     testsupport::ExceptionRecorder reports;
     port.Open();
-    ::close(master); // the far end hangs up, as an unplugged adapter would
-    master = -1;
+    pty.closeFarEnd(); // the far end hangs up, as an unplugged adapter would
     ASSERT_TRUE(waitUntil([&] { return !port.Connected(); }));
     testsupport::pumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(events, (QStringList{"open", "close"}));
