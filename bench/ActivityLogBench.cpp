@@ -14,7 +14,8 @@ void BM_WriteLogAtCap(benchmark::State& state) {
     platform::setExecutableBaseNameForTests(QStringLiteral("solmiro"));
     ActivityLog log;
     for (int i = 0; i < ActivityLog::kMaxLines; ++i)
-        log.write(QStringLiteral("CommThread - RD 00  28 32 33 35 2E 36 20 31 30  (warm-up %1)").arg(i));
+        log.write(
+            QStringLiteral("CommThread - RD 00  28 32 33 35 2E 36 20 31 30  (warm-up %1)").arg(i));
     log.setWorkDir(dir.path() + u'/');
     for (auto _ : state)
         log.write(QStringLiteral("CommThread - RD 00  28 32 33 35 2E 36 20 31 30  ((235.6 10)"));

@@ -1,7 +1,6 @@
 #include "formDeviceInfo.h"
 
 #include "app/WindowGeometry.h"
-
 #include "platform/ExceptionGuard.h"
 #include "ui_formDeviceInfo.h"
 

@@ -1,7 +1,5 @@
 #include "formMain.h"
 
-#include "ui_formMain.h"
-
 #include "app/ErrorLog.h"
 #include "app/KtDialogs.h"
 #include "app/formSplash.h"
@@ -14,6 +12,7 @@
 #include "platform/Panel.h"
 #include "platform/Strings.h"
 #include "platform/Timer.h"
+#include "ui_formMain.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -76,7 +75,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     tmrPoll->setOnTimer([this] { tmrPollTimer(); });
 
     // Any change of the check mark, by a click or by code, switches the poll timer.
-    connect(chkPoll, &QCheckBox::toggled, this, [this] { platform::guarded([this] { chkPollClick(); }); });
+    connect(chkPoll, &QCheckBox::toggled, this,
+            [this] { platform::guarded([this] { chkPollClick(); }); });
 
     setupDebugTab();
     watchDisplayChanges();
@@ -85,7 +85,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     setupHidCtl();
 }
 
-TfrmMain::~TfrmMain() { FormDestroy(); }
+TfrmMain::~TfrmMain() {
+    FormDestroy();
+}
 
 void TfrmMain::FormCreate() {
     FullLogging = true;
@@ -128,8 +130,9 @@ void TfrmMain::FormCreate() {
         // An unreadable log must not stop the program, nor be overwritten: it moves
         // aside under a name that says why, and the program starts a fresh one.
         const QString path = LogFile->filePath();
-        const QString aside = path + QStringLiteral(".unreadable-") +
-                              platform::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        const QString aside =
+            path + QStringLiteral(".unreadable-") +
+            platform::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
         const bool moved = QFile::rename(path, aside);
         LogError(QStringLiteral("The activity log could not be read (%1). %2")
                      .arg(platform::messageOf(e),
@@ -162,7 +165,9 @@ void TfrmMain::FormCreate() {
     tmrStartup->setEnabled(true);
 }
 
-QString TfrmMain::GetPublicDocumentsFolder() { return platform::documentsFolder(); }
+QString TfrmMain::GetPublicDocumentsFolder() {
+    return platform::documentsFolder();
+}
 
 void TfrmMain::setSplashInfo(const QString& text) {
     try {
@@ -323,9 +328,13 @@ void TfrmMain::FormDestroy() {
     }
 }
 
-void TfrmMain::applyFixedSize() { setFixedSize(kClientWidth, kClientHeight); }
+void TfrmMain::applyFixedSize() {
+    setFixedSize(kClientWidth, kClientHeight);
+}
 
-void TfrmMain::WMDisplayChange() { applyFixedSize(); }
+void TfrmMain::WMDisplayChange() {
+    applyFixedSize();
+}
 
 void TfrmMain::watchDisplayChanges() {
     auto watch = [this](QScreen* screen) {
@@ -340,7 +349,9 @@ void TfrmMain::watchDisplayChanges() {
     connect(qApp, &QGuiApplication::screenRemoved, this, [this] { WMDisplayChange(); });
 }
 
-void TfrmMain::WMMoving(WinRect& drag) { drag = clampToDesktop(drag, desktopRect()); }
+void TfrmMain::WMMoving(WinRect& drag) {
+    drag = clampToDesktop(drag, desktopRect());
+}
 
 void TfrmMain::placeWindow(int x, int y) {
     placedAt_ = QPoint(x, y);

@@ -67,17 +67,17 @@ public:
     ~TfrmMain() override;
 
     // ---- State, in the documented order. Zero until FormCreate sets it. ----
-    TInvInfo InvInfo;           // guarded by MRInvInfo
-    TInvData InvData;           // guarded by MRInvData
-    int Pollcntr = 0;           // throttles the "not connected" log line
-    platform::TDateTime InvTime = 0; // estimated inverter clock; 0: no clock reply yet
-    platform::TDateTime dTime = 0;   // PC clock minus inverter clock, in days
+    TInvInfo InvInfo;                     // guarded by MRInvInfo
+    TInvData InvData;                     // guarded by MRInvData
+    int Pollcntr = 0;                     // throttles the "not connected" log line
+    platform::TDateTime InvTime = 0;      // estimated inverter clock; 0: no clock reply yet
+    platform::TDateTime dTime = 0;        // PC clock minus inverter clock, in days
     std::unique_ptr<ActivityLog> LogFile; // the activity log; its lock is BlockWriteLog
-    bool CheckingForUpdates = false; // the version list is being downloaded
-    bool MustClose = false;          // closing has been accepted
+    bool CheckingForUpdates = false;      // the version list is being downloaded
+    bool MustClose = false;               // closing has been accepted
     bool UpdateSilent = false;
-    bool CloseSplash = false;        // closing the splash has been requested
-    bool BusyIECheck = false;        // the online probe is running
+    bool CloseSplash = false; // closing the splash has been requested
+    bool BusyIECheck = false; // the online probe is running
     bool Online = false;
     bool StartingUp = false;
     QString OSVer;
@@ -96,8 +96,8 @@ public:
     platform::TPanel* pnlBatCapReading = nullptr;
     platform::TPanel* pnlBatCurReading = nullptr;
     platform::TPanel* pnlLoadReading = nullptr;
-    int ReqID = 0; // next slot of the poll cycle
-    int TC = 0;    // countdown to the next clock query
+    int ReqID = 0;              // next slot of the poll cycle
+    int TC = 0;                 // countdown to the next clock query
     bool LoadViewPower = false; // the load dial shows watts, else the load percentage
     QString LoadPower;          // as the last general-status reply sent them
     QString LoadPerc;

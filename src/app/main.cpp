@@ -94,4 +94,6 @@ int Solmiro(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) { return Solmiro(argc, argv); }
+int main(int argc, char** argv) {
+    return Solmiro(argc, argv);
+}

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QMutex>
 #include <QPointer>
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
-#include <QMutex>
 #include <atomic>
 
 namespace platform {
@@ -63,7 +63,9 @@ void setApplicationTitle(const QString& title) {
     titleSlot() = title;
 }
 
-void processMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void processMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void terminate() {
     terminateRequested = true;
@@ -72,7 +74,9 @@ void terminate() {
     QCoreApplication::exit(0);
 }
 
-bool terminated() { return terminateRequested; }
+bool terminated() {
+    return terminateRequested;
+}
 
 int runMessageLoop() {
     if (terminateRequested)

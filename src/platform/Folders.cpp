@@ -38,9 +38,13 @@ QString executableBaseName() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-void setExecutableBaseNameForTests(const QString& name) { baseNameOverride() = name; }
+void setExecutableBaseNameForTests(const QString& name) {
+    baseNameOverride() = name;
+}
 
-bool forceDirectories(const QString& path) { return QDir().mkpath(path); }
+bool forceDirectories(const QString& path) {
+    return QDir().mkpath(path);
+}
 
 bool openDocument(const QString& pathOrUrl) {
     const QUrl url = QUrl::fromUserInput(pathOrUrl, QDir::currentPath(), QUrl::AssumeLocalFile);

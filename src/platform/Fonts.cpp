@@ -32,7 +32,9 @@ void loadApplicationFonts() {
     QApplication::setFont(uiFont());
 }
 
-QString uiFontFamily() { return familySlot(); }
+QString uiFontFamily() {
+    return familySlot();
+}
 
 QFont uiFont(int pixelSize, bool bold) {
     QFont font(familySlot());

@@ -25,7 +25,9 @@ std::optional<QString> sectionName(const QString& line) {
     return Trim(t.mid(1, t.size() - 2));
 }
 
-bool isComment(const QString& trimmed) { return trimmed.startsWith(u';'); }
+bool isComment(const QString& trimmed) {
+    return trimmed.startsWith(u';');
+}
 
 Located locate(const QStringList& lines, const QString& section, const QString& key) {
     Located at;

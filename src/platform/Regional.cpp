@@ -150,9 +150,13 @@ QDateTime currentDateTime() {
     return clock ? clock() : QDateTime::currentDateTime();
 }
 
-void setClockForTests(std::function<QDateTime()> clock) { clockSlot() = std::move(clock); }
+void setClockForTests(std::function<QDateTime()> clock) {
+    clockSlot() = std::move(clock);
+}
 
-TDateTime Now() { return toTDateTime(currentDateTime()); }
+TDateTime Now() {
+    return toTDateTime(currentDateTime());
+}
 
 TDateTime toTDateTime(const QDateTime& local) {
     const qint64 days = local.date().toJulianDay() - kEpochJulianDay;
@@ -172,8 +176,8 @@ QDateTime fromTDateTime(TDateTime value) {
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
-bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                       int msec, TDateTime& result) {
+bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec,
+                       TDateTime& result) {
     if (year < 1 || year > 9999 || !QDate::isValid(year, month, day))
         return false;
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||

@@ -32,8 +32,8 @@ TDateTime toTDateTime(const QDateTime& local);
 QDateTime fromTDateTime(TDateTime value);
 
 // False unless the parts form a real date and time (years 1..9999, hours 0..23, ...).
-bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                       int msec, TDateTime& result);
+bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec,
+                       TDateTime& result);
 
 // Date and time patterns, letters in either case: yyyy/yy year, m/mm month (minutes
 // right after an hour token), d/dd day, h/hh hour, n/nn minutes, s/ss seconds,

@@ -4,7 +4,9 @@ namespace platform {
 
 namespace {
 
-bool isBlank(QChar c) { return c.unicode() <= 0x20; }
+bool isBlank(QChar c) {
+    return c.unicode() <= 0x20;
+}
 
 } // namespace
 
@@ -22,11 +24,17 @@ QString TrimRight(const QString& s) {
     return s.left(n);
 }
 
-QString Trim(const QString& s) { return TrimLeft(TrimRight(s)); }
+QString Trim(const QString& s) {
+    return TrimLeft(TrimRight(s));
+}
 
-QString bytesToText(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+QString bytesToText(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes);
+}
 
-QByteArray textToBytes(const QString& text) { return text.toLatin1(); }
+QByteArray textToBytes(const QString& text) {
+    return text.toLatin1();
+}
 
 int hexDigitValue(QChar c) {
     const char16_t u = c.unicode();

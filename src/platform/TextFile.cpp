@@ -21,7 +21,9 @@ const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
 const QByteArray kUtf16LEBom("\xFF\xFE", 2);
 const QByteArray kUtf16BEBom("\xFE\xFF", 2);
 
-QString systemMessage(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString systemMessage(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 QStringList splitLines(const QString& text) {
     QStringList lines;
@@ -114,7 +116,8 @@ void replaceFileAtomically(const QString& path, const QByteArray& content) {
     QByteArray tempName = target + ".XXXXXX";
     const int fd = ::mkstemp(tempName.data());
     if (fd < 0)
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemMessage(errno)));
+        throw Error(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemMessage(errno)));
 
     auto fail = [&](int code) {
         ::close(fd);

@@ -40,12 +40,14 @@ TEST_P(ActivityLogEntries, FormatsTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ActivityLogEntries,
-    ::testing::Values(
-        EntryCase{"Empty", QString(), QString()},
-        EntryCase{"OnlyBlanksAndControls", QStringLiteral(" \t\r\n \x01"), QString()},
-        EntryCase{"LineBreaksBecomeBlanks", QStringLiteral("a\r\nb"), kStamp + QStringLiteral("a  b")},
-        EntryCase{"NotTrimmed", QStringLiteral("  word  "), kStamp + QStringLiteral("  word  ")},
-        EntryCase{"BytesAsCharacters", QStringLiteral("(\u00B7\u00A9"), kStamp + QStringLiteral("(\u00B7\u00A9")}),
+    ::testing::Values(EntryCase{"Empty", QString(), QString()},
+                      EntryCase{"OnlyBlanksAndControls", QStringLiteral(" \t\r\n \x01"), QString()},
+                      EntryCase{"LineBreaksBecomeBlanks", QStringLiteral("a\r\nb"),
+                                kStamp + QStringLiteral("a  b")},
+                      EntryCase{"NotTrimmed", QStringLiteral("  word  "),
+                                kStamp + QStringLiteral("  word  ")},
+                      EntryCase{"BytesAsCharacters", QStringLiteral("(\u00B7\u00A9"),
+                                kStamp + QStringLiteral("(\u00B7\u00A9")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ActivityLogStamp, UsesTheUsersSeparators) {
@@ -60,8 +62,7 @@ TEST_F(ActivityLogTest, EveryWriteRewritesTheWholeFileWithCrLf) {
     log.write(QStringLiteral("one"));
     log.write(QString());
     log.write(QStringLiteral("two"));
-    EXPECT_EQ(readFile(logPath()),
-              (kStamp + "one\r\n\r\n" + kStamp + "two\r\n").toLatin1());
+    EXPECT_EQ(readFile(logPath()), (kStamp + "one\r\n\r\n" + kStamp + "two\r\n").toLatin1());
 }
 
 TEST_F(ActivityLogTest, WithoutAWorkFolderLinesStayInMemoryUntilOneIsKnown) {
@@ -98,8 +99,8 @@ TEST_F(ActivityLogTest, AByteOrderMarkIsKept) {
     log.setWorkDir(workDir());
     log.load();
     log.write(QStringLiteral("neu ü"));
-    EXPECT_EQ(readFile(logPath()),
-              QByteArray("\xEF\xBB\xBF") + "alt \xC3\xBC\r\n" + kStamp.toUtf8() + "neu \xC3\xBC\r\n");
+    EXPECT_EQ(readFile(logPath()), QByteArray("\xEF\xBB\xBF") + "alt \xC3\xBC\r\n" +
+                                       kStamp.toUtf8() + "neu \xC3\xBC\r\n");
 }
 
 TEST_F(ActivityLogTest, AFailedSaveKeepsTheEntryAndAnErrorLineInMemory) {
@@ -109,7 +110,8 @@ TEST_F(ActivityLogTest, AFailedSaveKeepsTheEntryAndAnErrorLineInMemory) {
     const QStringList lines = log.lines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], kStamp + "kept");
-    EXPECT_TRUE(lines[1].startsWith(kStamp + "WriteLog created an error: ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(kStamp + "WriteLog created an error: "))
+        << lines[1].toStdString();
     // Once the folder is there the next write saves everything.
     QDir().mkpath(workDir() + QStringLiteral("gone"));
     log.write(QStringLiteral("saved"));
@@ -143,7 +145,8 @@ TEST_F(ActivityLogTest, TwoThreadsWritingAtOnceLoseNothingAndKeepGroupsTogether)
     for (int i = 0; i < lines.size(); i += 2) {
         const QString first = lines[i].mid(kStamp.size());
         const QString second = lines[i + 1].mid(kStamp.size());
-        EXPECT_EQ(second, QString(first).replace(QStringLiteral("first"), QStringLiteral("second")));
+        EXPECT_EQ(second,
+                  QString(first).replace(QStringLiteral("first"), QStringLiteral("second")));
     }
 }
 

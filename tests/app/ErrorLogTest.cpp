@@ -23,11 +23,12 @@ protected:
 
 TEST_F(ErrorLogTest, TheFirstErrorOfADayStartsTheFileWithItsHeader) {
     appendErrorLog(context(), QStringLiteral("first"));
-    EXPECT_EQ(readLines(dayFile()),
-              (QStringList{QStringLiteral("AppVer: 1.0.0.0"), QStringLiteral("OS: Debian 12 64 Bit"),
-                           QStringLiteral("Workdir: ") + dir.path() + u'/',
-                           QStringLiteral("Today: 20160504"), QString(68, u'*'),
-                           QStringLiteral("13.07.09 - first")}));
+    EXPECT_EQ(
+        readLines(dayFile()),
+        (QStringList{QStringLiteral("AppVer: 1.0.0.0"), QStringLiteral("OS: Debian 12 64 Bit"),
+                     QStringLiteral("Workdir: ") + dir.path() + u'/',
+                     QStringLiteral("Today: 20160504"), QString(68, u'*'),
+                     QStringLiteral("13.07.09 - first")}));
 }
 
 TEST_F(ErrorLogTest, ASecondErrorRefreshesTheHeaderWithDateAndTime) {
@@ -49,8 +50,7 @@ TEST_F(ErrorLogTest, AFileOfFewerThanFourLinesIsOnlyAppendedTo) {
     QDir().mkpath(dir.path() + QStringLiteral("/Error Logs"));
     writeFile(dayFile(), "a\r\nb\r\nc\r\n");
     appendErrorLog(context(), QStringLiteral("x"));
-    EXPECT_EQ(readLines(dayFile()),
-              (QStringList{"a", "b", "c", QStringLiteral("13.07.09 - x")}));
+    EXPECT_EQ(readLines(dayFile()), (QStringList{"a", "b", "c", QStringLiteral("13.07.09 - x")}));
 }
 
 TEST_F(ErrorLogTest, ANewDayStartsANewFile) {

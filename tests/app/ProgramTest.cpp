@@ -39,8 +39,8 @@ TEST(Program, StartsWritesItsBannerAndShutsDownCleanlyWhenAskedToEnd) {
     lines = readLines(log);
     EXPECT_TRUE(lines.back().endsWith(QStringLiteral(" - Solmira is shutting down.")));
     // The close saved the window's position.
-    const QString ini = QString::fromLatin1(testsupport::readFile(
-        docs.path() + QStringLiteral("/Solmira/solmiro.ini")));
+    const QString ini = QString::fromLatin1(
+        testsupport::readFile(docs.path() + QStringLiteral("/Solmira/solmiro.ini")));
     EXPECT_TRUE(ini.contains(QStringLiteral("MainFormLastXPos=")));
 }
 
@@ -64,7 +64,8 @@ TEST(Program, WithoutADocumentsFolderItEndsWritingNothing) {
     while (it.hasNext()) {
         const QString file = it.next();
         EXPECT_FALSE(file.endsWith(QStringLiteral("solmiro.log")) ||
-                     file.endsWith(QStringLiteral("solmiro.ini")) || file.contains(QStringLiteral("Solmira")))
+                     file.endsWith(QStringLiteral("solmiro.ini")) ||
+                     file.contains(QStringLiteral("Solmira")))
             << file.toStdString();
     }
 }

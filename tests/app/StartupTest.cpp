@@ -3,15 +3,14 @@
 #include "platform/Application.h"
 #include "platform/IniFile.h"
 #include "platform/Timer.h"
-
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
+#include <QScreen>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -114,7 +113,7 @@ TEST_F(StartupTest, ASuccessfulProbeArmsTheUpdateCheckWhenAllowed) {
 
 TEST_F(StartupTest, SplashClosedBeforeTheStartupStepProbesTwiceAndPollingStillStarts) {
     main->FormCreate();
-    main->CloseSplashScreen(); // as a message box during the first 100 ms would
+    main->CloseSplashScreen();       // as a message box during the first 100 ms would
     EXPECT_TRUE(main->SplashClosed); // branch A ran inside the call
     EXPECT_EQ(frmSplash, nullptr);
     EXPECT_EQ(main->probes, 1);
@@ -145,7 +144,9 @@ TEST(StartupWithoutDocuments, ProbesThenShowsOneBoxAndEndsWithoutWritingAnything
     frmMain = &main;
     int probesBeforeBox = -1;
     boxes.answer = platform::IDOK;
-    main.duringProbe = [&] { probesBeforeBox = int(boxes.boxes.size()); };
+    main.duringProbe = [&] {
+        probesBeforeBox = int(boxes.boxes.size());
+    };
     main.FormCreate();
     EXPECT_EQ(main.probes, 1);
     EXPECT_EQ(probesBeforeBox, 0); // the probe ran before the box
@@ -200,7 +201,9 @@ TEST_F(StartupTest, AFailedPositionWriteStillClosesAndSetsMustClose) {
 
 TEST_F(StartupTest, ClosingDuringTheProbeEndsTheProgramWithoutAnUpdateCheck) {
     main->answer = true;
-    main->duringProbe = [&] { main->close(); };
+    main->duringProbe = [&] {
+        main->close();
+    };
     main->FormCreate();
     ASSERT_TRUE(waitUntil([&] { return main->probes == 1 && !main->BusyIECheck; }));
     EXPECT_TRUE(main->MustClose);
@@ -224,12 +227,13 @@ TEST_F(StartupTest, AnUnreadableLogIsMovedAsideAndStartUpGoesOn) {
     QDir().mkpath(workDir() + QStringLiteral("solmiro.log/inside")); // cannot be read as a file
     main->FormCreate();
     EXPECT_TRUE(main->tmrStartup->enabled());
-    const QStringList aside = QDir(workDir()).entryList({QStringLiteral("solmiro.log.unreadable-*")},
-                                                        QDir::AllEntries);
+    const QStringList aside =
+        QDir(workDir()).entryList({QStringLiteral("solmiro.log.unreadable-*")}, QDir::AllEntries);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(QDir(workDir() + aside[0] + QStringLiteral("/inside")).exists()); // nothing lost
     EXPECT_TRUE(logLines()[1].endsWith(QStringLiteral("is starting up.")));
-    const QStringList errors = QDir(workDir() + QStringLiteral("Error Logs")).entryList(QDir::Files);
+    const QStringList errors =
+        QDir(workDir() + QStringLiteral("Error Logs")).entryList(QDir::Files);
     ASSERT_EQ(errors.size(), 1);
     const QStringList errorLines = readLines(workDir() + QStringLiteral("Error Logs/") + errors[0]);
     EXPECT_TRUE(errorLines.back().contains(QStringLiteral("The activity log could not be read")));

@@ -29,8 +29,7 @@ TEST(SimulatorCheckBytes, MatchTheSampleRepliesOfTheDebugTab) {
 
 // The shorter general status, as captured from an inverter whose 17th field has five dashes.
 TEST(SimulatorCheckBytes, TheShorterGeneralStatusIsTheCapturedOne) {
-    const QByteArray reply =
-        invsim::sampleReplies(invsim::GeneralStatusForm::Short133).at("QPIGS");
+    const QByteArray reply = invsim::sampleReplies(invsim::GeneralStatusForm::Short133).at("QPIGS");
     EXPECT_EQ(reply.size(), 133);
     EXPECT_EQ(reply.mid(93, 6), QByteArray("----- "));
     EXPECT_EQ(invsim::checkBytes(reply).toHex(), hex("595A").toHex());

@@ -4,8 +4,8 @@
 // in-memory log, a settings file in a temporary folder, "." as the decimal separator
 // and a fixed clock. Tests tick and parse by hand.
 
-#include "debug/SampleReplies.h"
 #include "app/formMain.h"
+#include "debug/SampleReplies.h"
 #include "platform/Panel.h"
 #include "platform/Timer.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "platform/Application.h"
+
 #include "platform/ExceptionGuard.h"
 #include "platform/Folders.h"
-
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "platform/Error.h"
 #include "platform/IniFile.h"
 
+#include "platform/Error.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -22,8 +22,9 @@ TEST_P(IniIntegerValues, ReadAsTheProfileRoutinesWould) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.ini"));
     writeFile(path, QByteArray("[General]\r\nKey=") + GetParam().text + "\r\n");
-    EXPECT_EQ(platform::IniFile(path).readInteger(QStringLiteral("General"), QStringLiteral("Key"), 77),
-              GetParam().expected)
+    EXPECT_EQ(
+        platform::IniFile(path).readInteger(QStringLiteral("General"), QStringLiteral("Key"), 77),
+        GetParam().expected)
         << GetParam().text;
 }
 
@@ -52,7 +53,8 @@ TEST(IniFile, BooleansAreIntegers) {
     EXPECT_TRUE(ini.readBool(g, QStringLiteral("Missing"), true));
     ini.writeBool(g, QStringLiteral("A"), true);
     ini.writeBool(g, QStringLiteral("B"), false);
-    EXPECT_EQ(readFile(path), QByteArray("[General]\r\nA=1\r\nB=0\r\nC=-5\r\nD=yes\r\nE=false\r\n"));
+    EXPECT_EQ(readFile(path),
+              QByteArray("[General]\r\nA=1\r\nB=0\r\nC=-5\r\nD=yes\r\nE=false\r\n"));
 }
 
 TEST(IniFile, NamesMatchWithoutRegardToCaseAndTheFirstSectionCounts) {

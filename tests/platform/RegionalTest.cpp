@@ -28,9 +28,9 @@ TEST_P(FormatDateTimePatterns, FormatsFieldByField) {
     EXPECT_EQ(FormatDateTime(QString::fromLatin1(c.pattern), kSample, c.settings),
               QString::fromLatin1(c.expected));
     // The same moment as days since 1899-12-30 prints the same.
-    EXPECT_EQ(FormatDateTime(QString::fromLatin1(c.pattern), platform::toTDateTime(kSample),
-                             c.settings),
-              QString::fromLatin1(c.expected));
+    EXPECT_EQ(
+        FormatDateTime(QString::fromLatin1(c.pattern), platform::toTDateTime(kSample), c.settings),
+        QString::fromLatin1(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,11 +63,11 @@ TEST(DateTime, TryEncodeAcceptsOnlyRealDates) {
     struct Bad {
         int y, m, d, h, n, s, z;
     };
-    for (const Bad& b : {Bad{2016, 13, 4, 0, 0, 0, 0}, Bad{2015, 2, 29, 0, 0, 0, 0},
-                         Bad{2016, 1, 1, 24, 0, 0, 0}, Bad{2016, 1, 1, 0, 60, 0, 0},
-                         Bad{2016, 1, 1, 0, 0, 60, 0}, Bad{0, 1, 1, 0, 0, 0, 0},
-                         Bad{10000, 1, 1, 0, 0, 0, 0}, Bad{2016, 0, 1, 0, 0, 0, 0},
-                         Bad{2016, 1, 1, 0, 0, 0, 1000}}) {
+    for (const Bad& b :
+         {Bad{2016, 13, 4, 0, 0, 0, 0}, Bad{2015, 2, 29, 0, 0, 0, 0}, Bad{2016, 1, 1, 24, 0, 0, 0},
+          Bad{2016, 1, 1, 0, 60, 0, 0}, Bad{2016, 1, 1, 0, 0, 60, 0}, Bad{0, 1, 1, 0, 0, 0, 0},
+          Bad{10000, 1, 1, 0, 0, 0, 0}, Bad{2016, 0, 1, 0, 0, 0, 0},
+          Bad{2016, 1, 1, 0, 0, 0, 1000}}) {
         out = -7;
         EXPECT_FALSE(platform::TryEncodeDateTime(b.y, b.m, b.d, b.h, b.n, b.s, b.z, out));
         EXPECT_EQ(out, -7);

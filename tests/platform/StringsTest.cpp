@@ -11,7 +11,10 @@ TEST(Trim, RemovesEveryCharacterUpToBlankAtBothEnds) {
     EXPECT_EQ(platform::TrimRight(QStringLiteral(" a\r\n")), QStringLiteral(" a"));
     EXPECT_EQ(platform::Trim(controls), QString());
     // 0x7F and non-breaking space are not white space to these routines.
-    EXPECT_EQ(platform::Trim(QStringLiteral("\x7F" "a\u00A0")), QStringLiteral("\x7F" "a\u00A0"));
+    EXPECT_EQ(platform::Trim(QStringLiteral("\x7F"
+                                            "a\u00A0")),
+              QStringLiteral("\x7F"
+                             "a\u00A0"));
 }
 
 TEST(ByteText, EveryByteRoundTripsAsOneCharacter) {

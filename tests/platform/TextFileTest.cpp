@@ -1,6 +1,6 @@
-#include "platform/Error.h"
 #include "platform/TextFile.h"
 
+#include "platform/Error.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -41,7 +41,8 @@ TEST_P(TextFileEncodings, ReadsAndWritesBackInTheSameCharacterSet) {
     const QByteArray bytes = readFile(path);
     switch (GetParam().encoding) {
     case TextEncoding::Ansi:
-        EXPECT_TRUE(bytes.startsWith("Gr\xFC\xDF" "e\r\ntwo\r\nthree\r\n"));
+        EXPECT_TRUE(bytes.startsWith("Gr\xFC\xDF"
+                                     "e\r\ntwo\r\nthree\r\n"));
         break;
     case TextEncoding::Utf8:
         EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFGr"));
@@ -59,7 +60,8 @@ QByteArray utf16(const QString& s, bool little) {
     QByteArray out;
     for (QChar c : s) {
         const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
-        out += little ? QByteArray{&lo, 1} + QByteArray{&hi, 1} : QByteArray{&hi, 1} + QByteArray{&lo, 1};
+        out += little ? QByteArray{&lo, 1} + QByteArray{&hi, 1}
+                      : QByteArray{&hi, 1} + QByteArray{&lo, 1};
     }
     return out;
 }
@@ -67,9 +69,16 @@ QByteArray utf16(const QString& s, bool little) {
 INSTANTIATE_TEST_SUITE_P(
     Marks, TextFileEncodings,
     ::testing::Values(
-        BomCase{"Latin1", QByteArray("Gr\xFC\xDF" "e\r\ntwo\r\n"), TextEncoding::Ansi},
-        BomCase{"Utf8", QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\ntwo"), TextEncoding::Utf8},
-        BomCase{"Utf16LE", QByteArray("\xFF\xFE", 2) + utf16(QStringLiteral("Grüße\r\ntwo\r\n"), true),
+        BomCase{"Latin1",
+                QByteArray("Gr\xFC\xDF"
+                           "e\r\ntwo\r\n"),
+                TextEncoding::Ansi},
+        BomCase{"Utf8",
+                QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                           "e\ntwo"),
+                TextEncoding::Utf8},
+        BomCase{"Utf16LE",
+                QByteArray("\xFF\xFE", 2) + utf16(QStringLiteral("Grüße\r\ntwo\r\n"), true),
                 TextEncoding::Utf16LE},
         BomCase{"Utf16BE", QByteArray("\xFE\xFF", 2) + utf16(QStringLiteral("Grüße\rtwo"), false),
                 TextEncoding::Utf16BE}),
@@ -88,8 +97,7 @@ TEST(TextFile, ExactBytesOfALatin1File) {
 }
 
 TEST(TextFile, LineEndsOfEveryKindSplitTheSameWay) {
-    EXPECT_EQ(platform::decodeText("a\r\nb\nc\rd").lines,
-              (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(platform::decodeText("a\r\nb\nc\rd").lines, (QStringList{"a", "b", "c", "d"}));
     EXPECT_EQ(platform::decodeText("a\r\n\r\n").lines, (QStringList{"a", ""}));
     EXPECT_EQ(platform::decodeText("").lines, QStringList{});
     EXPECT_EQ(platform::decodeText("\n").lines, QStringList{""});

@@ -19,7 +19,9 @@ inline QWindow* shownWindowOf(QWidget* over) {
     return top->windowHandle();
 }
 
-inline QPoint inWindow(QWidget* over, QPoint local) { return over->mapTo(over->window(), local); }
+inline QPoint inWindow(QWidget* over, QPoint local) {
+    return over->mapTo(over->window(), local);
+}
 
 inline void clickAt(QWidget* over, QPoint local, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(shownWindowOf(over), button, Qt::NoModifier, inWindow(over, local));

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     platform::setApplicationTitle(QStringLiteral("Solmira"));
     platform::setExecutableBaseNameForTests(QStringLiteral("solmiro"));
     platform::loadApplicationFonts();
-    platform::setMessageBoxHandler([](const platform::MessageBoxRequest&) { return platform::IDOK; });
+    platform::setMessageBoxHandler(
+        [](const platform::MessageBoxRequest&) { return platform::IDOK; });
     return RUN_ALL_TESTS();
 }

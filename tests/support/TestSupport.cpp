@@ -30,7 +30,9 @@ MessageBoxRecorder::MessageBoxRecorder(int answer_) : answer(answer_) {
     });
 }
 
-MessageBoxRecorder::~MessageBoxRecorder() { platform::setMessageBoxHandler(previous_); }
+MessageBoxRecorder::~MessageBoxRecorder() {
+    platform::setMessageBoxHandler(previous_);
+}
 
 QStringList MessageBoxRecorder::texts() const {
     QStringList out;
@@ -43,20 +45,26 @@ ExceptionRecorder::ExceptionRecorder() {
     previous_ = platform::setExceptionReporter([this](const QString& m) { messages << m; });
 }
 
-ExceptionRecorder::~ExceptionRecorder() { platform::setExceptionReporter(previous_); }
+ExceptionRecorder::~ExceptionRecorder() {
+    platform::setExceptionReporter(previous_);
+}
 
 FakeClock::FakeClock(QDateTime start) : now(std::move(start)) {
     platform::setClockForTests([this] { return now; });
 }
 
-FakeClock::~FakeClock() { platform::setClockForTests(nullptr); }
+FakeClock::~FakeClock() {
+    platform::setClockForTests(nullptr);
+}
 
 ScopedFormatSettings::ScopedFormatSettings(platform::FormatSettings settings)
     : saved_(platform::formatSettings()) {
     platform::setFormatSettings(settings);
 }
 
-ScopedFormatSettings::~ScopedFormatSettings() { platform::setFormatSettings(saved_); }
+ScopedFormatSettings::~ScopedFormatSettings() {
+    platform::setFormatSettings(saved_);
+}
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     QElapsedTimer timer;
