@@ -153,7 +153,8 @@ public:
     platform::TPanel* pnlOutF = nullptr;
     QPushButton* Button6 = nullptr; // "Enegy collection started"
     platform::TPanel* pnlEnergyCol = nullptr;
-    QMenu* pmPVInput = nullptr; // the PV view menu: three radio items
+    platform::TPanel* pnlInvMode = nullptr; // "Device Mode:" on the Debug page
+    QMenu* pmPVInput = nullptr;             // the PV view menu: three radio items
     QAction* miCombined = nullptr;
     QAction* miArray1 = nullptr;
     QAction* miArray2 = nullptr;

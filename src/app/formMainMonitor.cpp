@@ -198,6 +198,7 @@ void TfrmMain::setupDashboard() {
     pnlOutF = ui->pnlOutF;
     Button6 = ui->Button6;
     pnlEnergyCol = ui->pnlEnergyCol;
+    pnlInvMode = ui->pnlInvMode;
     Button7 = ui->Button7;
 
     // A layout file gives font sizes in points only; these captions are 13 pixels high.
@@ -394,9 +395,7 @@ void TfrmMain::UpdateMainPanels() {
     pnlManu->setText(PadValue(manu));
     pnlFW1->setText(PadValue(fw1));
     pnlFW2->setText(PadValue(fw2));
-    // "Device Mode:" belongs to the Debug page; it takes nothing until laid out there.
-    if (auto* pnlInvMode = findChild<QLabel*>(QStringLiteral("pnlInvMode")))
-        pnlInvMode->setText(PadValue(mode));
+    pnlInvMode->setText(PadValue(mode));
 }
 
 QString TfrmMain::PadValue(const QString& Inp) {

@@ -168,10 +168,8 @@ void ReplyParser::ProcessReturnString(const QString& CommandStr, QString ReturnS
         if (platform::Trim(CommandStr).isEmpty())
             return;
         if (!acknowledged) {
-            for (const CommandTest& t : kCommandTable) {
-                if (matches(t, CommandStr))
-                    decode(t.decoding, CommandStr, ReturnStr);
-            }
+            for (const ReplyDecoding decoding : decodingsFor(CommandStr))
+                decode(decoding, CommandStr, ReturnStr);
         }
         host_.updateMainPanels();
     } catch (const std::exception& e) {
