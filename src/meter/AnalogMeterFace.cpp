@@ -4,6 +4,8 @@
 // to show, black where the background shows through.
 #include "AnalogMeter.h"
 
+#include <cmath>
+
 using platform::clBlack;
 using platform::clBtnHighlight;
 using platform::clBtnShadow;
@@ -13,6 +15,31 @@ using platform::TCanvas;
 platform::TColor TAnalogMeter::OutlineColor() const {
     return fColor == clBtnShadow ? platform::cl3DLight : clBtnShadow;
 }
+
+namespace {
+
+// How a zone of `span` degrees between two ends rounded to pixels is drawn. The canvas
+// sweeps from the ray through the start to the ray through the end and takes coinciding
+// ends for the whole ellipse; a zone narrower than a pixel can have its ends on one pixel,
+// or swapped, and would then be swept the long way round. Such a zone is drawn as what it
+// nearly is: nothing when it is a sliver, the whole ellipse when it is nearly a whole turn.
+enum class ZoneShape { Sector, Nothing, Whole };
+
+ZoneShape zoneShape(QPoint centre, QPoint start, QPoint end, double span) {
+    double swept = 360;
+    if (start != end) {
+        const double from = std::atan2(centre.y() - start.y(), start.x() - centre.x());
+        const double to = std::atan2(centre.y() - end.y(), end.x() - centre.x());
+        swept = std::fmod((to - from) * 180 / 3.14159265358979323846 + 720, 360);
+        if (swept <= 0)
+            swept = 360;
+    }
+    if (std::fabs(swept - span) <= 180)
+        return ZoneShape::Sector;
+    return span < 180 ? ZoneShape::Nothing : ZoneShape::Whole;
+}
+
+} // namespace
 
 QPoint TAnalogMeter::TickHalfAxes() const {
     const int inset = (width() + height()) / 35;
@@ -37,25 +64,34 @@ void TAnalogMeter::DrawZones() {
     const int ox = fOuterHalfAxes.x(), oy = fOuterHalfAxes.y();
     const QPoint zero = PointAt(fZeroAngle, fOuterHalfAxes);
     const QPoint maxEnd(2 * cx - zero.x(), zero.y());
-    const QPoint low = PointAt(ScaleAngleOf(fLowZone), fOuterHalfAxes);
-    const QPoint high = PointAt(ScaleAngleOf(fHighZone), fOuterHalfAxes);
+    const float lowAngle = ScaleAngleOf(fLowZone);
+    const float highAngle = ScaleAngleOf(fHighZone);
+    const float maxAngle = fZeroAngle + static_cast<float>(fAngularRange);
+    const QPoint low = PointAt(lowAngle, fOuterHalfAxes);
+    const QPoint high = PointAt(highAngle, fOuterHalfAxes);
 
+    auto sector = [&](TCanvas& canvas, TColor fill, QPoint start, QPoint end, double span) {
+        canvas.Brush().SetColor(fill);
+        switch (zoneShape(fCentrePoint, start, end, span)) {
+        case ZoneShape::Sector:
+            canvas.Pie(cx - ox, cy - oy, cx + ox, cy + oy, start.x(), start.y(), end.x(), end.y());
+            break;
+        case ZoneShape::Whole:
+            canvas.Ellipse(cx - ox, cy - oy, cx + ox, cy + oy);
+            break;
+        case ZoneShape::Nothing:
+            break;
+        }
+    };
     // From the low threshold back to Min, from the high one back to the low one, and from
     // Max back to the high one: each sector runs counterclockwise to its lower end.
     auto sectors = [&](TCanvas& canvas, TColor lowFill, TColor okFill, TColor highFill) {
-        if (fLowZone > fMin) {
-            canvas.Brush().SetColor(lowFill);
-            canvas.Pie(cx - ox, cy - oy, cx + ox, cy + oy, low.x(), low.y(), zero.x(), zero.y());
-        }
-        if (fHighZone > fLowZone) {
-            canvas.Brush().SetColor(okFill);
-            canvas.Pie(cx - ox, cy - oy, cx + ox, cy + oy, high.x(), high.y(), low.x(), low.y());
-        }
-        if (fHighZone < fMax) {
-            canvas.Brush().SetColor(highFill);
-            canvas.Pie(cx - ox, cy - oy, cx + ox, cy + oy, maxEnd.x(), maxEnd.y(), high.x(),
-                       high.y());
-        }
+        if (fLowZone > fMin)
+            sector(canvas, lowFill, low, zero, static_cast<double>(lowAngle) - fZeroAngle);
+        if (fHighZone > fLowZone)
+            sector(canvas, okFill, high, low, static_cast<double>(highAngle) - lowAngle);
+        if (fHighZone < fMax)
+            sector(canvas, highFill, maxEnd, high, static_cast<double>(maxAngle) - highAngle);
     };
 
     TCanvas& face = fBitmap.Canvas();

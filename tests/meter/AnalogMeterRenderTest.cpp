@@ -12,55 +12,21 @@
 namespace {
 
 using metertest::bandPoint;
+using metertest::boundsOf;
+using metertest::cellOf;
 using metertest::colorOf;
+using metertest::kFace;
+using metertest::kHigh;
+using metertest::kLow;
+using metertest::kOK;
+using metertest::kTicks;
+using metertest::needlePoint;
+using metertest::PaintedDial;
+using metertest::paintZones;
 using metertest::pixel;
 using metertest::showDial;
 using metertest::ShownDial;
 using platform::TColor;
-
-constexpr TColor kFace = 0xF0CAA6;
-constexpr TColor kLow = 0x00FFFF;
-constexpr TColor kOK = 0x00C000;
-constexpr TColor kHigh = 0xC00000;
-constexpr TColor kTicks = 0x800080;
-
-void paintZones(TAnalogMeter& dial) {
-    dial.SetColor(kFace);
-    dial.SetLowZoneColor(kLow);
-    dial.SetOKZoneColor(kOK);
-    dial.SetHighZoneColor(kHigh);
-    dial.SetTickColor(kTicks);
-}
-
-// A dashboard-sized dial (177 x 165: centre (88, 89), outer semi-axes (80, 81), inner
-// (67, 68)) in the colours above.
-class PaintedDial : public ::testing::Test {
-protected:
-    PaintedDial() { paintZones(dial); }
-    ShownDial shown = showDial(177, 165);
-    TAnalogMeter& dial = *shown.dial;
-};
-
-// The rectangle around every pixel of the colour inside `area`.
-QRect boundsOf(const QImage& image, TColor color, QRect area) {
-    QRect box;
-    area &= image.rect();
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (pixel(image, {x, y}) == colorOf(color))
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
-// A point on the needle, `fraction` of the way from the centre to its tip.
-QPoint needlePoint(const TAnalogMeter& dial, float angle, double fraction) {
-    const meter::Geometry g = dial.CurrentGeometry();
-    const QPoint axes(g.InnerHalfAxes.x() - dial.NeedleWidth() - 1,
-                      g.InnerHalfAxes.y() - dial.NeedleWidth() - 1);
-    const QPoint tip(meter::XinEllipse(angle, axes), meter::YinEllipse(angle, axes));
-    return g.CentrePoint + QPoint(static_cast<int>(std::lround(tip.x() * fraction)),
-                                  static_cast<int>(std::lround(tip.y() * fraction)));
-}
 
 struct DialSize {
     int width, height;
@@ -272,13 +238,6 @@ TEST(ValueText, ErasingAfterTheFontWasChangedInPlace) {
     stepwise.dial->SetValue(50);
     direct.dial->SetValue(50);
     EXPECT_EQ(stepwise.dial->FaceImage(), direct.dial->FaceImage());
-}
-
-// Text cells measured in the dial's font.
-QSize cellOf(TAnalogMeter& dial, const QString& text) {
-    platform::TCanvas canvas;
-    canvas.Font().Assign(*dial.GetFont());
-    return {canvas.TextWidth(text), canvas.TextHeight(text)};
 }
 
 TEST(Texts, CaptionAndValuePositionsOnTheDashboardSize) {
