@@ -37,7 +37,8 @@ void TAnalogMeter::DrawTickLabels(TCanvas& canvas) {
         const QString s = fAbbrTickVals ? AbbreviateTickString(v) : NormalTickString(v);
         const int w = canvas.TextWidth(s);
         const int h = canvas.TextHeight(s);
-        const QPoint topLeft = meter::LabelTopLeft(a, PointAt(a, labelAxes), w, h);
+        const QPoint topLeft =
+            meter::LabelTopLeft(a, meter::LabelAnchor(a, PointAt(a, labelAxes)), w, h);
         canvas.TextOut(topLeft.x(), topLeft.y(), s);
     }
 }

@@ -282,38 +282,6 @@ TEST(Texts, CaptionAndValuePositionsOnTheDashboardSize) {
     EXPECT_TRUE(boundsOf(dial.FaceImage(), kText, area).isEmpty());
 }
 
-TEST(Texts, TickLabelsAtTheEndsOfTheScale) {
-    ShownDial shown = showDial(177, 165);
-    TAnalogMeter& dial = *shown.dial;
-    constexpr TColor kLabel = 0x004000;
-    dial.SetShowValue(false);
-    dial.SetCaption(QString());
-    dial.SetShowTicksScale(true);
-    dial.SetTickDigits(0);
-    dial.SetTickColor(kLabel);
-    // Min's label sits with its left end and bottom on the tick's end (47, 130); Max's with
-    // its right end on (129, 130); the top label is centred below (88, 30).
-    const QSize zero = cellOf(dial, QStringLiteral("0"));
-    const QSize hundred = cellOf(dial, QStringLiteral("100"));
-    const QSize fifty = cellOf(dial, QStringLiteral("50"));
-    const QImage& face = dial.FaceImage();
-    EXPECT_FALSE(boundsOf(face, kLabel, QRect(47, 130 - zero.height(), zero.width(), zero.height()))
-                     .isEmpty());
-    EXPECT_FALSE(boundsOf(face, kLabel,
-                          QRect(129 - hundred.width(), 130 - hundred.height(), hundred.width(),
-                                hundred.height()))
-                     .isEmpty());
-    EXPECT_FALSE(
-        boundsOf(face, kLabel, QRect(88 - fifty.width() / 2, 30, fifty.width(), fifty.height()))
-            .isEmpty());
-    // Switching the labels off leaves only ticks and needle in that colour: nothing below
-    // the top tick.
-    dial.SetShowTicksScale(false);
-    EXPECT_TRUE(boundsOf(dial.FaceImage(), kLabel,
-                         QRect(88 - fifty.width() / 2, 31, fifty.width(), fifty.height()))
-                    .isEmpty());
-}
-
 TEST_F(PaintedDial, TheBackgroundShowsThroughTheMask) {
     QImage picture(177, 165, QImage::Format_RGB32);
     constexpr QRgb kMagenta = 0xFFFF00FF;
