@@ -3,7 +3,9 @@
 // picture and, while a background image is shown, onto the mask: white where the face is
 // to show, black where the background shows through.
 #include "AnalogMeter.h"
+#include "meter/TickLabels.h"
 
+#include <bit>
 #include <cmath>
 
 using platform::clBlack;
@@ -46,6 +48,64 @@ QPoint TAnalogMeter::TickHalfAxes() const {
     return {fInnerHalfAxes.x() - inset, fInnerHalfAxes.y() - inset};
 }
 
+const TAnalogMeter::ScaleMarks& TAnalogMeter::Marks() {
+    const auto bits = [](float f) {
+        return std::bit_cast<std::uint32_t>(f);
+    };
+    const auto word = [](int i) {
+        return static_cast<std::uint32_t>(i);
+    };
+    std::vector<std::uint32_t> key{bits(fMin),
+                                   bits(fMax),
+                                   word(fAngularRange),
+                                   bits(fZeroAngle),
+                                   word(fTickCount),
+                                   word(fCentrePoint.x()),
+                                   word(fCentrePoint.y()),
+                                   word(fOuterHalfAxes.x()),
+                                   word(fOuterHalfAxes.y()),
+                                   word(fInnerHalfAxes.x()),
+                                   word(fInnerHalfAxes.y()),
+                                   word(width()),
+                                   word(height()),
+                                   word(fLogScale),
+                                   word(fAbbrTickVals),
+                                   word(fTickPrecision),
+                                   word(fTickDigits),
+                                   word(platform::formatSettings().decimalSeparator.unicode())};
+    if (key == fMarks.key)
+        return fMarks;
+    fMarks.key = std::move(key);
+    fMarks.zero = PointAt(fZeroAngle, fOuterHalfAxes);
+    fMarks.ticks.clear();
+    fMarks.labels.clear();
+    const int n = fTickCount;
+    if (n < 2)
+        return fMarks;
+    const QPoint tickAxes = TickHalfAxes();
+    for (int i = 1; i <= n; ++i) {
+        const float tickValue = static_cast<float>(
+            static_cast<double>(fMin) + (static_cast<double>(fMax) - fMin) * (i - 1) / (n - 1));
+        const float angle = AngleOf(tickValue);
+        fMarks.ticks.push_back({PointAt(angle, fInnerHalfAxes), PointAt(angle, tickAxes)});
+    }
+    // Labels stand at the ticks' linear positions also on a logarithmic scale, which needs
+    // a positive range; there they carry the geometric values.
+    const bool logValues = fLogScale && fMin > 0 && fMax > 0;
+    for (int i = 0; i < n; ++i) {
+        const float linear = static_cast<float>((static_cast<double>(fMax) - fMin) * i / (n - 1) +
+                                                static_cast<double>(fMin));
+        const float v = logValues
+                            ? static_cast<float>(fMin * std::pow(static_cast<double>(fMax) / fMin,
+                                                                 static_cast<double>(i) / (n - 1)))
+                            : linear;
+        const float a = AngleOf(linear);
+        fMarks.labels.push_back({a, meter::LabelAnchor(a, PointAt(a, tickAxes)),
+                                 fAbbrTickVals ? AbbreviateTickString(v) : NormalTickString(v)});
+    }
+    return fMarks;
+}
+
 void TAnalogMeter::ClearCanvas() {
     TCanvas& face = fBitmap.Canvas();
     face.Brush().SetColor(fColor);
@@ -62,7 +122,7 @@ void TAnalogMeter::ClearCanvas() {
 void TAnalogMeter::DrawZones() {
     const int cx = fCentrePoint.x(), cy = fCentrePoint.y();
     const int ox = fOuterHalfAxes.x(), oy = fOuterHalfAxes.y();
-    const QPoint zero = PointAt(fZeroAngle, fOuterHalfAxes);
+    const QPoint zero = Marks().zero;
     const QPoint maxEnd(2 * cx - zero.x(), zero.y());
     const float lowAngle = ScaleAngleOf(fLowZone);
     const float highAngle = ScaleAngleOf(fHighZone);
@@ -116,7 +176,7 @@ void TAnalogMeter::DrawZones() {
 void TAnalogMeter::ClearInnerFace() {
     const int cx = fCentrePoint.x(), cy = fCentrePoint.y();
     const int ix = fInnerHalfAxes.x(), iy = fInnerHalfAxes.y();
-    const QPoint zero = PointAt(fZeroAngle, fOuterHalfAxes);
+    const QPoint zero = Marks().zero;
 
     TCanvas& face = fBitmap.Canvas();
     face.Pen().SetWidth(2);
@@ -138,17 +198,11 @@ void TAnalogMeter::ClearInnerFace() {
 }
 
 void TAnalogMeter::DrawTicks() {
-    const QPoint tickAxes = TickHalfAxes();
+    const std::vector<ScaleMarks::Tick>& marks = Marks().ticks;
     auto ticks = [&](TCanvas& canvas) {
-        for (int i = 1; i <= fTickCount; ++i) {
-            const float tickValue =
-                static_cast<float>(static_cast<double>(fMin) +
-                                   (static_cast<double>(fMax) - fMin) * (i - 1) / (fTickCount - 1));
-            const float angle = AngleOf(tickValue);
-            const QPoint from = PointAt(angle, fInnerHalfAxes);
-            const QPoint to = PointAt(angle, tickAxes);
-            canvas.MoveTo(from.x(), from.y());
-            canvas.LineTo(to.x(), to.y());
+        for (const ScaleMarks::Tick& tick : marks) {
+            canvas.MoveTo(tick.from.x(), tick.from.y());
+            canvas.LineTo(tick.to.x(), tick.to.y());
         }
     };
     TCanvas& face = fBitmap.Canvas();
