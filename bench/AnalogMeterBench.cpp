@@ -1,8 +1,10 @@
-// One dashboard dial (177 x 165, nine labelled ticks, three zones): what a full redraw
+// One dashboard dial (the grid dial as the program's table sets it up: 177 x 165, nine
+// labelled ticks, three zones): what a full redraw
 // costs (a range or colour change) and what a value change costs (the inner face), each
 // including the transfer into the window's back store. The second is paid by every
 // reading the poll cycle brings in.
 #include "meter/AnalogMeter.h"
+#include "monitor/DashboardDials.h"
 #include "platform/Fonts.h"
 
 #include <QApplication>
@@ -18,20 +20,7 @@ struct Dashboard {
         dial->GetFont()->SetSize(8);
         dial->GetFont()->SetStyle(platform::fsBold);
         panel.show();
-        dial->SetCaption(QString());
-        dial->SetShowValue(false);
-        dial->SetMin(-3000);
-        dial->SetMax(9000);
-        dial->SetTickCount(9);
-        dial->SetLowZoneColor(0x7FE97F);
-        dial->SetLowZone(45);
-        dial->SetOKZoneColor(0x7FE9E8);
-        dial->SetHighZoneColor(0x7F7FE9);
-        dial->SetHighZone(50);
-        dial->SetShowTicksScale(true);
-        dial->SetColor(0xF0CAA6);
-        dial->setGeometry(4, 4, 177, 165);
-        dial->SetTickDigits(0);
+        SetupDashboardDial(*dial, dashboardDial(DashDial::Grid));
         QApplication::processEvents();
     }
     QWidget panel;

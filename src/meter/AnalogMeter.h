@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Where a dial's caption goes: in the upper or the lower half of the face, or appended
 // to the value text instead of being drawn by itself.
@@ -209,6 +210,25 @@ private:
     void DrawInnerFace();
     platform::TColor KnobColor() const;
 
+    // Where the ticks and labels go and what the labels read. Worked out again only when
+    // something they depend on has changed: otherwise every change of the value would
+    // repeat the same trigonometry and number formatting.
+    struct ScaleMarks {
+        struct Tick {
+            QPoint from, to; // on the inner ellipse, on the tick ellipse
+        };
+        struct Label {
+            float angle;
+            QPoint anchor;
+            QString text;
+        };
+        std::vector<std::uint32_t> key; // everything the marks depend on, bit for bit
+        QPoint zero;                    // the Min end of the scale on the outer ellipse
+        std::vector<Tick> ticks;
+        std::vector<Label> labels;
+    };
+    const ScaleMarks& Marks();
+
     // The value text as it was drawn last on one picture, so that it can be overdrawn
     // exactly, whatever changed since (value, caption, font).
     struct DrawnText {
@@ -273,6 +293,7 @@ private:
     std::uint8_t fNeedleWidth = 2;
     std::uint8_t fKnobSize = 10;
 
+    ScaleMarks fMarks;
     DrawnText fDrawnValue;     // on the face picture
     DrawnText fDrawnMaskValue; // on the mask picture
     QImage fWindow;            // the window's back store

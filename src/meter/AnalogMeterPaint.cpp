@@ -22,15 +22,17 @@ void TAnalogMeter::DrawOuterFace() {
 void TAnalogMeter::DrawInnerFace() {
     if (!CanDraw())
         return;
-    // The needle and knob lie over ticks, labels and caption; the value text over the
-    // needle; the frame over everything.
+    // The old value text reaches below the inner face, so it is overdrawn apart; that goes
+    // first, so that it cannot take pixels of the labels or the caption it overlaps. The
+    // needle and knob lie over ticks, labels and caption; the value text over the needle;
+    // the frame over everything.
     ClearInnerFace();
+    if (fShowValue)
+        DeleteOldValue();
     if (fShowTicks && fTickCount > 1)
         DrawTicks();
     if (fShowTicksScale && fTickCount > 1)
         DrawTicksScale();
-    if (fShowValue)
-        DeleteOldValue();
     if (!fCaption.isEmpty())
         DrawCaption();
     DrawPointer();

@@ -3,8 +3,6 @@
 #include "AnalogMeter.h"
 #include "meter/TickLabels.h"
 
-#include <cmath>
-
 using platform::clBlack;
 using platform::clWhite;
 using platform::TBrushStyle;
@@ -21,24 +19,11 @@ QString TAnalogMeter::AbbreviateTickString(float TickValue) const {
 }
 
 void TAnalogMeter::DrawTickLabels(TCanvas& canvas) {
-    const int n = fTickCount;
-    const QPoint labelAxes = TickHalfAxes();
-    // A logarithmic scale needs a positive range; on any other the labels stay linear,
-    // like the angles.
-    const bool logValues = fLogScale && fMin > 0 && fMax > 0;
-    for (int i = 0; i < n; ++i) {
-        const float linear = static_cast<float>((static_cast<double>(fMax) - fMin) * i / (n - 1) +
-                                                static_cast<double>(fMin));
-        const float v = logValues
-                            ? static_cast<float>(fMin * std::pow(static_cast<double>(fMax) / fMin,
-                                                                 static_cast<double>(i) / (n - 1)))
-                            : linear;
-        const float a = AngleOf(linear);
-        const QString s = fAbbrTickVals ? AbbreviateTickString(v) : NormalTickString(v);
-        const int w = canvas.TextWidth(s);
-        const int h = canvas.TextHeight(s);
-        const QPoint topLeft = meter::LabelTopLeft(a, PointAt(a, labelAxes), w, h);
-        canvas.TextOut(topLeft.x(), topLeft.y(), s);
+    for (const ScaleMarks::Label& label : Marks().labels) {
+        const int w = canvas.TextWidth(label.text);
+        const int h = canvas.TextHeight(label.text);
+        const QPoint topLeft = meter::LabelTopLeft(label.angle, label.anchor, w, h);
+        canvas.TextOut(topLeft.x(), topLeft.y(), label.text);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "platform/Rounding.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace meter {
 
 using platform::FloatToStrF;
@@ -27,6 +30,16 @@ QString AbbreviateTickString(float TickValue, int TickPrecision, int TickDigits,
         scaled /= 1000000.0;
     }
     return FloatToStrF(scaled, TFloatFormat::ffFixed, TickPrecision, TickDigits, lettered);
+}
+
+QPoint LabelAnchor(float a, const QPoint& tickEnd) {
+    // Towards the centre from a point at angle a: (sin a, -cos a), y pointing down.
+    const double rad = static_cast<double>(a) * 3.14159265358979323846 / 180;
+    const double s = std::sin(rad);
+    const double c = -std::cos(rad);
+    const double longer = std::max(std::fabs(s), std::fabs(c));
+    return tickEnd +
+           QPoint(platform::Round(kLabelGap * s / longer), platform::Round(kLabelGap * c / longer));
 }
 
 QPoint LabelTopLeft(float a, const QPoint& P, int w, int h) {

@@ -18,6 +18,15 @@ QString AbbreviateTickString(float TickValue, int TickPrecision, int TickDigits,
                              const platform::FormatSettings& settings,
                              const platform::FormatSettings& dialSettings);
 
+// Clear pixels between a tick's end and its label.
+inline constexpr int kLabelGap = 2;
+
+// Where the label of the tick at angle a is anchored: kLabelGap pixels further in than
+// the tick's end, counted along the axis on which the tick runs the longer way (the
+// other axis in proportion). Anchored at the tick's very end, a label touches its tick,
+// and "750" reads "-750".
+QPoint LabelAnchor(float a, const QPoint& tickEnd);
+
 // Top-left corner of a w x h label anchored at P for a tick at angle a. The label lies on
 // the inner side of its point, and the point slides along the label's edge as the angle
 // goes round: the label's right end at 315, its middle at 0 and 360, its left end at 45;

@@ -1,10 +1,12 @@
 #include "Canvas.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace platform {
 
@@ -46,18 +48,32 @@ EllipseShape shapeOf(int x1, int y1, int x2, int y2) {
 }
 
 // The part of the plane swept counterclockwise on the screen from one ray to another.
+// A sweep up to half a turn is what lies on the inner side of both rays; a wider one is
+// what does not lie strictly on the outer side of both.
 struct Sector {
     double sx = 0, sy = 0, ex = 0, ey = 0; // ray directions, y pointing up
     double sweep = 2 * kPi;
 
     static double cross(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
 
+    bool whole() const { return sweep >= 2 * kPi; }
+    bool narrow() const { return sweep <= kPi; }
+    // For a narrow sweep, the point lies on the inner side of the start and of the end
+    // ray; for a wide one, strictly on the outer side of the end and of the start ray.
+    bool firstSide(double dx, double dyUp) const {
+        return narrow() ? cross(sx, sy, dx, dyUp) >= 0 : cross(ex, ey, dx, dyUp) > 0;
+    }
+    bool secondSide(double dx, double dyUp) const {
+        return narrow() ? cross(dx, dyUp, ex, ey) >= 0 : cross(dx, dyUp, sx, sy) > 0;
+    }
+    // Where, on the row dyUp, each side's ray crosses: the offset from the centre.
+    double firstEdge(double dyUp) const { return narrow() ? sx * dyUp / sy : ex * dyUp / ey; }
+    double secondEdge(double dyUp) const { return narrow() ? dyUp * ex / ey : dyUp * sx / sy; }
     bool contains(double dx, double dyUp) const {
-        if (sweep >= 2 * kPi)
+        if (whole())
             return true;
-        if (sweep <= kPi)
-            return cross(sx, sy, dx, dyUp) >= 0 && cross(dx, dyUp, ex, ey) >= 0;
-        return !(cross(ex, ey, dx, dyUp) > 0 && cross(dx, dyUp, sx, sy) > 0);
+        const bool both = firstSide(dx, dyUp) && secondSide(dx, dyUp);
+        return narrow() ? both : !both;
     }
 };
 
@@ -76,65 +92,168 @@ Sector sectorOf(const EllipseShape& e, int x3, int y3, int x4, int y4) {
     return s;
 }
 
+// The columns [lo, hi) of one row.
+struct Run {
+    long long lo = 0, hi = 0;
+    bool empty() const { return hi <= lo; }
+};
+
+Run intersect(Run a, Run b) {
+    return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)};
+}
+
+// The column nearest to where a pixel centre at x (a real coordinate) would lie, as a
+// starting point for a search; the middle of [lo, hi) when x is no number.
+long long nearColumn(double x, long long lo, long long hi) {
+    if (x >= static_cast<double>(lo) && x < static_cast<double>(hi))
+        return static_cast<long long>(std::floor(x));
+    if (x >= static_cast<double>(hi))
+        return hi - 1;
+    return x < static_cast<double>(lo) ? lo : lo + (hi - lo) / 2;
+}
+
+// Where a test of a pixel centre holds within the columns [lo, hi), for a test that is
+// monotone along the row (it holds on a leading or a trailing part, on all or on none).
+// Every shape below is cut out of rows by such tests: each is a comparison of a product
+// of the column's offset with a fixed number, and rounding keeps it monotone, so the
+// boundary found by searching is exactly where testing every pixel would put it. The
+// search starts at `near`, where the boundary would lie without rounding, and widens
+// its steps from there.
+template <class Test> Run monotoneRun(long long lo, long long hi, double near, Test holds) {
+    if (hi <= lo)
+        return {lo, lo};
+    const long long start = nearColumn(near, lo, hi);
+    // Mostly the test changes right there.
+    const bool here = holds(start);
+    if (start + 1 < hi && holds(start + 1) != here)
+        return here ? Run{lo, start + 1} : Run{start + 1, hi};
+    if (start > lo && holds(start - 1) != here)
+        return here ? Run{start, hi} : Run{lo, start};
+    const bool first = holds(lo);
+    if (first == holds(hi - 1))
+        return first ? Run{lo, hi} : Run{lo, lo};
+    long long a = lo, b = hi - 1; // holds(a) == first, holds(b) != first
+    if (here == first) {
+        a = start;
+        for (long long step = 1; a + step < b; step *= 2) {
+            if (holds(a + step) != first) {
+                b = a + step;
+                break;
+            }
+            a += step;
+        }
+    } else {
+        b = start;
+        for (long long step = 1; b - step > a; step *= 2) {
+            if (holds(b - step) == first) {
+                a = b - step;
+                break;
+            }
+            b -= step;
+        }
+    }
+    while (b - a > 1) {
+        const long long mid = a + (b - a) / 2;
+        (holds(mid) == first ? a : b) = mid;
+    }
+    return first ? Run{lo, b} : Run{b, hi};
+}
+
+// The pixels of one row whose centres lie inside the ellipse grown by `grow`. Along a
+// row the test grows with the distance from the centre column, so it holds on one run.
+Run ellipseRun(const EllipseShape& e, double grow, int y, long long lo, long long hi) {
+    const double cy = y + 0.5;
+    auto inside = [&](long long x) {
+        return e.inside(static_cast<double>(x) + 0.5, cy, grow);
+    };
+    const double ga = e.a + grow, gb = e.b + grow;
+    const double ratio = (cy - e.cy) / gb;
+    const double half = ga * std::sqrt(std::max(0.0, 1 - ratio * ratio));
+    // Columns left of `split` have their centres left of the ellipse's centre.
+    const long long split =
+        std::clamp<long long>(static_cast<long long>(std::ceil(e.cx - 0.5)), lo, std::max(lo, hi));
+    const Run left = monotoneRun(lo, split, e.cx - half - 0.5, inside);
+    const Run right = monotoneRun(split, hi, e.cx + half + 0.5, inside);
+    if (left.empty())
+        return right;
+    return right.empty() ? left : Run{left.lo, right.hi};
+}
+
+// The pixels of one row inside the sector: one run for a sweep up to half a turn, the
+// row less one run for a wider one.
+int sectorRuns(const Sector& s, const EllipseShape& e, int y, Run row, Run out[2]) {
+    if (s.whole()) {
+        out[0] = row;
+        return 1;
+    }
+    const double dyUp = e.cy - (y + 0.5);
+    auto offset = [&](long long x) {
+        return static_cast<double>(x) + 0.5 - e.cx;
+    };
+    const Run both =
+        intersect(monotoneRun(row.lo, row.hi, e.cx + s.firstEdge(dyUp),
+                              [&](long long x) { return s.firstSide(offset(x), dyUp); }),
+                  monotoneRun(row.lo, row.hi, e.cx + s.secondEdge(dyUp),
+                              [&](long long x) { return s.secondSide(offset(x), dyUp); }));
+    if (s.narrow()) {
+        out[0] = both;
+        return 1;
+    }
+    if (both.empty()) {
+        out[0] = row;
+        return 1;
+    }
+    out[0] = {row.lo, both.lo};
+    out[1] = {both.hi, row.hi};
+    return 2;
+}
+
 class Pixels {
 public:
-    Pixels(QImage* image, TColor color)
-        : image_(image && !image->isNull() ? image : nullptr), rgb_(ColorToRGB(color)) {}
-
-    bool valid() const { return image_ != nullptr; }
-    int width() const { return image_->width(); }
-    int height() const { return image_->height(); }
-
-    void plot(int x, int y) {
-        if (x < 0 || y < 0 || x >= image_->width() || y >= image_->height())
-            return;
-        reinterpret_cast<QRgb*>(image_->scanLine(y))[x] = rgb_;
-    }
-
-    // Sets every pixel of the rectangle [x1, x2) x [y1, y2) on the picture whose centre
-    // passes the test.
-    template <class F> void forEach(long long x1, long long y1, long long x2, long long y2, F f) {
-        const int top = static_cast<int>(std::max<long long>(y1, 0));
-        const int bottom = static_cast<int>(std::min<long long>(y2, image_->height()));
-        for (int y = top; y < bottom; ++y)
-            forEachInRow(y, x1, x2, f);
-    }
-
-    // The same for the columns [x1, x2) of one row.
-    template <class F> void forEachInRow(int y, long long x1, long long x2, F f) {
-        const int left = static_cast<int>(std::max<long long>(x1, 0));
-        const int right = static_cast<int>(std::min<long long>(x2, image_->width()));
-        if (left >= right || y < 0 || y >= image_->height())
-            return;
-        QRgb* line = reinterpret_cast<QRgb*>(image_->scanLine(y));
-        for (int x = left; x < right; ++x) {
-            if (f(x + 0.5, y + 0.5))
-                line[x] = rgb_;
+    Pixels(QImage* image, TColor color) : rgb_(ColorToRGB(color)) {
+        if (image && !image->isNull()) {
+            bits_ = reinterpret_cast<QRgb*>(image->bits());
+            stride_ = image->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+            width_ = image->width();
+            height_ = image->height();
         }
     }
 
+    bool valid() const { return bits_ != nullptr; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The columns of the picture.
+    Run columns() const { return {0, width_}; }
+
+    void plot(int x, int y) {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_)
+            return;
+        bits_[y * stride_ + x] = rgb_;
+    }
+
+    // Sets the pixels of a run of one row, as far as they lie on the picture.
+    void fill(int y, Run run) {
+        if (y < 0 || y >= height_)
+            return;
+        run = intersect(run, columns());
+        if (run.empty())
+            return;
+        QRgb* line = bits_ + y * stride_;
+        std::fill(line + run.lo, line + run.hi, rgb_);
+    }
+
+    // Sets the pixels of both runs where they overlap.
+    void fillBoth(int y, Run a, const Run* b, int bCount) {
+        for (int i = 0; i < bCount; ++i)
+            fill(y, intersect(a, b[i]));
+    }
+
 private:
-    QImage* image_;
+    QRgb* bits_ = nullptr;
+    qsizetype stride_ = 0;
+    int width_ = 0, height_ = 0;
     QRgb rgb_;
 };
-
-// The columns of one row whose pixel centres may lie inside the ellipse grown by `grow`,
-// one pixel of margin on each side (the exact test decides); empty when the row misses it.
-struct Span {
-    long long left = 0, right = -1; // inclusive
-    bool empty() const { return right < left; }
-};
-
-Span rowSpan(const EllipseShape& e, double grow, double rowCentre) {
-    const double ga = e.a + grow;
-    const double gb = e.b + grow;
-    const double dy = rowCentre - e.cy;
-    if (ga <= 0 || gb <= 0 || std::fabs(dy) > gb)
-        return {};
-    const double half = ga * std::sqrt(std::max(0.0, 1 - (dy / gb) * (dy / gb)));
-    return {static_cast<long long>(std::floor(e.cx - half - 0.5)) - 1,
-            static_cast<long long>(std::ceil(e.cx + half - 0.5)) + 1};
-}
 
 // The rows of the picture that the ellipse grown by `grow` may reach.
 void rowsOf(const Pixels& px, const EllipseShape& e, double grow, int& top, int& bottom) {
@@ -144,45 +263,36 @@ void rowsOf(const Pixels& px, const EllipseShape& e, double grow, int& top, int&
 
 // A pen of width w covers the centres between the curve shrunk by w/2 (excluded) and
 // grown by w/2 (included); the curve itself lies half a pixel inside the filled area.
-// Only the columns near the curve are tested: those well inside the shrunk curve are
-// skipped.
 void drawOutline(Pixels& px, const EllipseShape& e, int penWidth, const Sector& sector) {
     const double half = std::max(penWidth, 1) / 2.0;
     const double outer = -0.5 + half;
     const double inner = -0.5 - half;
-    auto covered = [&](double cx, double cy) {
-        return e.inside(cx, cy, outer) && !e.inside(cx, cy, inner) &&
-               sector.contains(cx - e.cx, e.cy - cy);
-    };
     int top, bottom;
     rowsOf(px, e, outer, top, bottom);
+    Run sectorPart[2];
     for (int y = top; y < bottom; ++y) {
-        const Span out = rowSpan(e, outer, y + 0.5);
+        const Run out = ellipseRun(e, outer, y, 0, px.width());
         if (out.empty())
             continue;
-        Span in = rowSpan(e, inner, y + 0.5);
-        // A pixel inside the margins is well inside the shrunk curve.
-        in.left += 3;
-        in.right -= 3;
+        const Run in = intersect(ellipseRun(e, inner, y, 0, px.width()), out);
+        const int n = sectorRuns(sector, e, y, out, sectorPart);
         if (in.empty()) {
-            px.forEachInRow(y, out.left, out.right + 1, covered);
+            px.fillBoth(y, out, sectorPart, n);
         } else {
-            px.forEachInRow(y, out.left, in.left, covered);
-            px.forEachInRow(y, in.right + 1, out.right + 1, covered);
+            px.fillBoth(y, {out.lo, in.lo}, sectorPart, n);
+            px.fillBoth(y, {in.hi, out.hi}, sectorPart, n);
         }
     }
 }
 
 void fillShape(Pixels& px, const EllipseShape& e, const Sector& sector) {
-    auto covered = [&](double cx, double cy) {
-        return e.inside(cx, cy, 0) && sector.contains(cx - e.cx, e.cy - cy);
-    };
     int top, bottom;
     rowsOf(px, e, 0, top, bottom);
+    Run sectorPart[2];
     for (int y = top; y < bottom; ++y) {
-        const Span span = rowSpan(e, 0, y + 0.5);
-        if (!span.empty())
-            px.forEachInRow(y, span.left, span.right + 1, covered);
+        const Run inside = ellipseRun(e, 0, y, 0, px.width());
+        if (!inside.empty())
+            px.fillBoth(y, inside, sectorPart, sectorRuns(sector, e, y, inside, sectorPart));
     }
 }
 
@@ -235,11 +345,30 @@ void wideSegment(Pixels& px, QPoint from, QPoint to, int width) {
         static_cast<long long>(std::ceil(std::max<double>(from.x(), to.x()) + half)) + 2;
     const long long y2 =
         static_cast<long long>(std::ceil(std::max<double>(from.y(), to.y()) + half)) + 2;
-    px.forEach(x1, y1, x2, y2, [&](double cx, double cy) {
-        const double along = (cx - ax) * ux + (cy - ay) * uy;
-        const double across = (cx - ax) * -uy + (cy - ay) * ux;
-        return along >= 0 && along < length && across > -half && across <= half;
-    });
+    const Run columns = intersect({x1, x2}, px.columns());
+    const int top = static_cast<int>(std::max<long long>(y1, 0));
+    const int bottom = static_cast<int>(std::min<long long>(y2, px.height()));
+    for (int y = top; y < bottom; ++y) {
+        const double ry = y + 0.5 - ay;
+        auto along = [&](long long x) {
+            return (static_cast<double>(x) + 0.5 - ax) * ux + ry * uy;
+        };
+        auto across = [&](long long x) {
+            return (static_cast<double>(x) + 0.5 - ax) * -uy + ry * ux;
+        };
+        // Where each of the four edges crosses this row.
+        const double start = ax - ry * uy / ux, end = ax + (length - ry * uy) / ux;
+        const double left = ax + (half + ry * ux) / uy, right = ax + (ry * ux - half) / uy;
+        Run run =
+            monotoneRun(columns.lo, columns.hi, start, [&](long long x) { return along(x) >= 0; });
+        run = intersect(run, monotoneRun(columns.lo, columns.hi, end,
+                                         [&](long long x) { return along(x) < length; }));
+        run = intersect(run, monotoneRun(columns.lo, columns.hi, left,
+                                         [&](long long x) { return across(x) > -half; }));
+        run = intersect(run, monotoneRun(columns.lo, columns.hi, right,
+                                         [&](long long x) { return across(x) <= half; }));
+        px.fill(y, run);
+    }
 }
 
 // Cuts a line far longer than the picture down to the picture grown by a margin, so that
@@ -298,6 +427,117 @@ QPoint rayEnd(const EllipseShape& e, int x, int y) {
 
 } // namespace
 
+// ---- Texts ----
+
+// A text as one font draws it: its cell, measured once, and the pixels its glyphs cover,
+// rendered once, as runs of a row relative to the cell's top-left corner. A text whose
+// glyphs were not all covered whole (or that reached past the margin rendered around
+// it), or that is underlined or struck out, keeps no pixels and is drawn by the toolkit
+// each time.
+struct ShapedText {
+    struct Ink {
+        int dy, dx, length;
+    };
+    int width = 0;
+    bool exact = false;
+    std::vector<Ink> ink;
+};
+
+class TCanvas::TextCache {
+public:
+    struct Face {
+        QString name;
+        int size;
+        unsigned style;
+        QFont font;
+        QFontMetrics metrics;
+        QHash<QString, ShapedText> texts;
+    };
+
+    // The face of a font, whatever its colour.
+    Face& faceOf(const TFont& font) {
+        for (auto it = faces_.begin(); it != faces_.end(); ++it) {
+            if (it->name == font.Name() && it->size == font.Size() && it->style == font.Style()) {
+                if (it != faces_.begin())
+                    std::rotate(faces_.begin(), it, it + 1);
+                return faces_.front();
+            }
+        }
+        // A canvas uses a few fonts at most; one that changes its font all the time keeps
+        // only the latest ones.
+        if (faces_.size() >= kFaces)
+            faces_.pop_back();
+        const QFont qfont = font.ToQFont();
+        faces_.insert(faces_.begin(),
+                      Face{font.Name(), font.Size(), font.Style(), qfont, QFontMetrics(qfont), {}});
+        return faces_.front();
+    }
+
+    const ShapedText& shaped(Face& face, const QString& text) {
+        const auto found = face.texts.constFind(text);
+        if (found != face.texts.constEnd())
+            return *found;
+        // Value texts change with every reading; the labels stay. Starting afresh now and
+        // then keeps the cache small.
+        if (face.texts.size() >= kTexts)
+            face.texts.clear();
+        return *face.texts.insert(text, shape(face, text));
+    }
+
+private:
+    static constexpr std::size_t kFaces = 4;
+    static constexpr qsizetype kTexts = 256;
+
+    static ShapedText shape(const Face& face, const QString& text) {
+        ShapedText s;
+        s.width = face.metrics.horizontalAdvance(text);
+        // Underlines and strike-outs are lines that the toolkit cuts at the picture's
+        // edge a pixel differently from the glyphs; such texts are always drawn afresh.
+        if ((face.style & (fsUnderline | fsStrikeOut)) != 0)
+            return s;
+        // White glyphs on black, drawn the way TextOut draws them, with room around the
+        // cell for glyphs that reach out of it.
+        const int margin = face.metrics.height() + 2;
+        const int w = std::max(s.width, 0) + 2 * margin;
+        const int h = face.metrics.height() + 2 * margin;
+        QImage picture(w, h, QImage::Format_RGB32);
+        if (picture.isNull())
+            return s;
+        picture.fill(0xFF000000);
+        {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setRenderHint(QPainter::TextAntialiasing, false);
+            painter.setFont(face.font);
+            painter.setPen(QColor(Qt::white));
+            painter.drawText(margin, margin + face.metrics.ascent(), text);
+        }
+        for (int y = 0; y < h; ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < w;) {
+                if (line[x] == 0xFF000000) {
+                    ++x;
+                    continue;
+                }
+                if (line[x] != 0xFFFFFFFF || x == 0 || y == 0 || y == h - 1)
+                    return s;
+                const int start = x;
+                while (x < w && line[x] == 0xFFFFFFFF)
+                    ++x;
+                if (x == w || (x < w && line[x] != 0xFF000000))
+                    return s;
+                s.ink.push_back({y - margin, start - margin, x - start});
+            }
+        }
+        s.exact = true;
+        return s;
+    }
+
+    std::vector<Face> faces_;
+};
+
+TCanvas::TCanvas(QImage* image) : image_(image), texts_(std::make_shared<TextCache>()) {}
+
 void TCanvas::LineTo(int x, int y) {
     Pixels px(image_, pen_.Color());
     if (px.valid())
@@ -311,7 +551,10 @@ void TCanvas::FillRect(int x1, int y1, int x2, int y2) {
     Pixels px(image_, brush_.Color());
     if (!px.valid())
         return;
-    px.forEach(x1, y1, x2, y2, [](double, double) { return true; });
+    const int top = std::max(y1, 0);
+    const int bottom = std::min(y2, px.height());
+    for (int y = top; y < bottom; ++y)
+        px.fill(y, {x1, x2});
 }
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
@@ -357,29 +600,39 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
 }
 
 void TCanvas::TextOut(int x, int y, const QString& text) {
-    const QFont qfont = font_.ToQFont();
-    const QFontMetrics metrics(qfont);
-    const int width = metrics.horizontalAdvance(text);
+    TextCache::Face& face = texts_->faceOf(font_);
+    const ShapedText& shaped = texts_->shaped(face, text);
     if (image_ && !image_->isNull()) {
-        QPainter painter(image_);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setRenderHint(QPainter::TextAntialiasing, false);
-        if (brush_.Style() == TBrushStyle::bsSolid)
-            painter.fillRect(x, y, width, metrics.height(), ToQColor(brush_.Color()));
-        painter.setFont(qfont);
-        painter.setPen(ToQColor(font_.Color()));
-        painter.drawText(x, y + metrics.ascent(), text);
+        if (brush_.Style() == TBrushStyle::bsSolid) {
+            Pixels cell(image_, brush_.Color());
+            const int bottom = std::min(y + face.metrics.height(), cell.height());
+            for (int row = std::max(y, 0); row < bottom; ++row)
+                cell.fill(row, {x, static_cast<long long>(x) + shaped.width});
+        }
+        if (shaped.exact) {
+            Pixels glyphs(image_, font_.Color());
+            for (const ShapedText::Ink& run : shaped.ink)
+                glyphs.fill(y + run.dy, {static_cast<long long>(x) + run.dx,
+                                         static_cast<long long>(x) + run.dx + run.length});
+        } else {
+            QPainter painter(image_);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setRenderHint(QPainter::TextAntialiasing, false);
+            painter.setFont(face.font);
+            painter.setPen(ToQColor(font_.Color()));
+            painter.drawText(x, y + face.metrics.ascent(), text);
+        }
     }
-    penPos_ = QPoint(x + width, y);
+    penPos_ = QPoint(x + shaped.width, y);
 }
 
 int TCanvas::TextWidth(const QString& text) const {
-    return QFontMetrics(font_.ToQFont()).horizontalAdvance(text);
+    return texts_->shaped(texts_->faceOf(font_), text).width;
 }
 
 int TCanvas::TextHeight(const QString& text) const {
     Q_UNUSED(text);
-    return QFontMetrics(font_.ToQFont()).height();
+    return texts_->faceOf(font_).metrics.height();
 }
 
 } // namespace platform

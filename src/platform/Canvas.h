@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <memory>
 
 namespace platform {
 
@@ -47,7 +48,7 @@ private:
 // pixels it covered before. Drawing on a null picture does nothing.
 class TCanvas {
 public:
-    explicit TCanvas(QImage* image = nullptr) : image_(image) {}
+    explicit TCanvas(QImage* image = nullptr);
 
     void SetImage(QImage* image) { image_ = image; }
     QImage* Image() const { return image_; }
@@ -82,12 +83,18 @@ public:
     int TextWidth(const QString& text) const;
     int TextHeight(const QString& text) const;
 
+    // Texts are shaped and rendered once per font and kept, since a dial draws the same
+    // labels at every redraw.
+    class TextCache;
+
 private:
     QImage* image_;
     TPen pen_;
     TBrush brush_;
     TFont font_;
     QPoint penPos_;
+    // Shared by copies of the canvas: what it holds depends on nothing but font and text.
+    std::shared_ptr<TextCache> texts_;
 };
 
 } // namespace platform

@@ -12,55 +12,21 @@
 namespace {
 
 using metertest::bandPoint;
+using metertest::boundsOf;
+using metertest::cellOf;
 using metertest::colorOf;
+using metertest::kFace;
+using metertest::kHigh;
+using metertest::kLow;
+using metertest::kOK;
+using metertest::kTicks;
+using metertest::needlePoint;
+using metertest::PaintedDial;
+using metertest::paintZones;
 using metertest::pixel;
 using metertest::showDial;
 using metertest::ShownDial;
 using platform::TColor;
-
-constexpr TColor kFace = 0xF0CAA6;
-constexpr TColor kLow = 0x00FFFF;
-constexpr TColor kOK = 0x00C000;
-constexpr TColor kHigh = 0xC00000;
-constexpr TColor kTicks = 0x800080;
-
-void paintZones(TAnalogMeter& dial) {
-    dial.SetColor(kFace);
-    dial.SetLowZoneColor(kLow);
-    dial.SetOKZoneColor(kOK);
-    dial.SetHighZoneColor(kHigh);
-    dial.SetTickColor(kTicks);
-}
-
-// A dashboard-sized dial (177 x 165: centre (88, 89), outer semi-axes (80, 81), inner
-// (67, 68)) in the colours above.
-class PaintedDial : public ::testing::Test {
-protected:
-    PaintedDial() { paintZones(dial); }
-    ShownDial shown = showDial(177, 165);
-    TAnalogMeter& dial = *shown.dial;
-};
-
-// The rectangle around every pixel of the colour inside `area`.
-QRect boundsOf(const QImage& image, TColor color, QRect area) {
-    QRect box;
-    area &= image.rect();
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (pixel(image, {x, y}) == colorOf(color))
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
-// A point on the needle, `fraction` of the way from the centre to its tip.
-QPoint needlePoint(const TAnalogMeter& dial, float angle, double fraction) {
-    const meter::Geometry g = dial.CurrentGeometry();
-    const QPoint axes(g.InnerHalfAxes.x() - dial.NeedleWidth() - 1,
-                      g.InnerHalfAxes.y() - dial.NeedleWidth() - 1);
-    const QPoint tip(meter::XinEllipse(angle, axes), meter::YinEllipse(angle, axes));
-    return g.CentrePoint + QPoint(static_cast<int>(std::lround(tip.x() * fraction)),
-                                  static_cast<int>(std::lround(tip.y() * fraction)));
-}
 
 struct DialSize {
     int width, height;
@@ -274,13 +240,6 @@ TEST(ValueText, ErasingAfterTheFontWasChangedInPlace) {
     EXPECT_EQ(stepwise.dial->FaceImage(), direct.dial->FaceImage());
 }
 
-// Text cells measured in the dial's font.
-QSize cellOf(TAnalogMeter& dial, const QString& text) {
-    platform::TCanvas canvas;
-    canvas.Font().Assign(*dial.GetFont());
-    return {canvas.TextWidth(text), canvas.TextHeight(text)};
-}
-
 TEST(Texts, CaptionAndValuePositionsOnTheDashboardSize) {
     ShownDial shown = showDial(177, 165);
     TAnalogMeter& dial = *shown.dial;
@@ -321,38 +280,6 @@ TEST(Texts, CaptionAndValuePositionsOnTheDashboardSize) {
     EXPECT_TRUE(concatCell.contains(boundsOf(dial.FaceImage(), kText, area)));
     dial.SetShowValue(false);
     EXPECT_TRUE(boundsOf(dial.FaceImage(), kText, area).isEmpty());
-}
-
-TEST(Texts, TickLabelsAtTheEndsOfTheScale) {
-    ShownDial shown = showDial(177, 165);
-    TAnalogMeter& dial = *shown.dial;
-    constexpr TColor kLabel = 0x004000;
-    dial.SetShowValue(false);
-    dial.SetCaption(QString());
-    dial.SetShowTicksScale(true);
-    dial.SetTickDigits(0);
-    dial.SetTickColor(kLabel);
-    // Min's label sits with its left end and bottom on the tick's end (47, 130); Max's with
-    // its right end on (129, 130); the top label is centred below (88, 30).
-    const QSize zero = cellOf(dial, QStringLiteral("0"));
-    const QSize hundred = cellOf(dial, QStringLiteral("100"));
-    const QSize fifty = cellOf(dial, QStringLiteral("50"));
-    const QImage& face = dial.FaceImage();
-    EXPECT_FALSE(boundsOf(face, kLabel, QRect(47, 130 - zero.height(), zero.width(), zero.height()))
-                     .isEmpty());
-    EXPECT_FALSE(boundsOf(face, kLabel,
-                          QRect(129 - hundred.width(), 130 - hundred.height(), hundred.width(),
-                                hundred.height()))
-                     .isEmpty());
-    EXPECT_FALSE(
-        boundsOf(face, kLabel, QRect(88 - fifty.width() / 2, 30, fifty.width(), fifty.height()))
-            .isEmpty());
-    // Switching the labels off leaves only ticks and needle in that colour: nothing below
-    // the top tick.
-    dial.SetShowTicksScale(false);
-    EXPECT_TRUE(boundsOf(dial.FaceImage(), kLabel,
-                         QRect(88 - fifty.width() / 2, 31, fifty.width(), fifty.height()))
-                    .isEmpty());
 }
 
 TEST_F(PaintedDial, TheBackgroundShowsThroughTheMask) {

@@ -41,6 +41,31 @@ INSTANTIATE_TEST_SUITE_P(
                       AbbrCase{2500000.0f, 1, "2M5"}, AbbrCase{2000.0f, 0, "2"},
                       AbbrCase{999999.0f, 1, "1000k0"}));
 
+struct AnchorCase {
+    float angle;
+    QPoint offset; // from the tick's end
+};
+
+class LabelAnchor : public ::testing::TestWithParam<AnchorCase> {};
+
+TEST_P(LabelAnchor, TwoPixelsFurtherInAlongTheTicksLongerAxis) {
+    EXPECT_EQ(meter::LabelAnchor(GetParam().angle, {100, 100}),
+              QPoint(100, 100) + GetParam().offset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Angles, LabelAnchor,
+    ::testing::Values(
+        // Straight down, left, up and right: two pixels towards the centre.
+        AnchorCase{0, {0, -2}}, AnchorCase{90, {2, 0}}, AnchorCase{180, {0, 2}},
+        AnchorCase{270, {-2, 0}}, AnchorCase{360, {0, -2}},
+        // The diagonals: two pixels in both directions.
+        AnchorCase{45, {2, -2}}, AnchorCase{135, {2, 2}}, AnchorCase{225, {-2, 2}},
+        AnchorCase{315, {-2, -2}},
+        // In between, the shorter axis in proportion, rounded (a nine-tick dashboard dial).
+        AnchorCase{78.75f, {2, 0}}, AnchorCase{112.5f, {2, 1}}, AnchorCase{146.25f, {1, 2}},
+        AnchorCase{281.25f, {-2, 0}}));
+
 struct PlacementCase {
     float angle;
     QPoint topLeft; // for a 20 x 10 label anchored at (100, 100)

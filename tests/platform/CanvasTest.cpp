@@ -3,6 +3,8 @@
 #include "platform/BitBlt.h"
 #include "platform/Bitmap.h"
 
+#include <QFontMetrics>
+#include <QPainter>
 #include <QRect>
 #include <gtest/gtest.h>
 
@@ -203,6 +205,37 @@ TEST(Canvas, TextSitsInItsCellAndOverdrawingErasesIt) {
     c.Font().SetColor(platform::clWhite);
     c.TextOut(10, 5, text);
     EXPECT_TRUE(p.drawn().isEmpty());
+}
+
+// Texts are shaped and rendered once and then only copied: what lands on the picture is
+// still exactly what the toolkit draws there, also where the picture cuts the text.
+TEST(Canvas, ATextDrawnAgainIsWhatTheToolkitDraws) {
+    struct Font {
+        int size;
+        unsigned style;
+    };
+    for (const Font font : {Font{8, 0}, Font{8, platform::fsBold}, Font{14, platform::fsItalic},
+                            Font{9, platform::fsUnderline}}) {
+        Picture canvasPicture(90, 40);
+        TCanvas& c = canvasPicture.canvas();
+        c.Font().SetSize(font.size);
+        c.Font().SetStyle(font.style);
+        c.Font().SetColor(kRed);
+        c.Brush().SetStyle(TBrushStyle::bsClear);
+        QImage expected = canvasPicture.bitmap.Image();
+        QPainter painter(&expected);
+        painter.setFont(c.Font().ToQFont());
+        painter.setPen(platform::ToQColor(kRed));
+        const int ascent = QFontMetrics(c.Font().ToQFont()).ascent();
+        for (const QPoint at : {QPoint(5, 5), QPoint(40, 20), QPoint(-7, -4), QPoint(70, 30)}) {
+            for (const char* text : {"-3000", "jgqy%", "12.5mV"}) {
+                c.TextOut(at.x(), at.y(), QString::fromLatin1(text));
+                painter.drawText(at.x(), at.y() + ascent, QString::fromLatin1(text));
+            }
+        }
+        painter.end();
+        EXPECT_EQ(canvasPicture.bitmap.Image(), expected) << font.size << " " << font.style;
+    }
 }
 
 TEST(Canvas, ASolidBrushFillsTheTextCell) {
