@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/Error.h"
 #include "platform/ExceptionGuard.h"
+#include "platform/FileWriting.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/Panel.h"
@@ -122,6 +123,10 @@ void TfrmMain::FormCreate() {
     }
     WorkDir += platform::applicationTitle() + u'/';
     platform::forceDirectories(WorkDir);
+    // A crash in the middle of replacing the log, the settings or an error log leaves
+    // its temporary file behind.
+    platform::removeLeftoverTemporaryFiles(WorkDir);
+    platform::removeLeftoverTemporaryFiles(errorLogFolder(WorkDir));
 
     LogFile->setWorkDir(WorkDir);
     try {
