@@ -278,9 +278,14 @@ void TfrmMain::EnableCtrls() {}
 
 bool TfrmMain::FormCloseQuery() {
     try {
-        platform::IniFile ini(IniFileName);
-        ini.writeInteger(kGeneral, QStringLiteral("MainFormLastXPos"), pos().x());
-        ini.writeInteger(kGeneral, QStringLiteral("MainFormLastYPos"), pos().y());
+        // Until the settings have placed the window its position is not the user's
+        // (a close request can come from a signal during start-up): the remembered one
+        // stays.
+        if (positionPlaced_) {
+            platform::IniFile ini(IniFileName);
+            ini.writeInteger(kGeneral, QStringLiteral("MainFormLastXPos"), pos().x());
+            ini.writeInteger(kGeneral, QStringLiteral("MainFormLastYPos"), pos().y());
+        }
     } catch (...) {
         // The position is a convenience; failing to save it must not keep the window
         // from closing or skip the checks below.

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -264,6 +265,31 @@ INSTANTIATE_TEST_SUITE_P(Logs, StartupWithAnUnreadableLog,
                                                              "old\r\n" + QByteArray(20 << 20, 'x') +
                                                                  "\r\nnew\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A signal asking the program to end is handled at the first event pump of FormCreate,
+// before the settings have placed the window, as a close request like this one.
+TEST_F(StartupTest, ACloseRequestBeforeTheWindowIsPlacedKeepsTheRememberedPosition) {
+    QDir().mkpath(workDir());
+    const QByteArray ini = "[General]\r\nMainFormLastXPos=123\r\nMainFormLastYPos=45\r\n";
+    testsupport::writeFile(workDir() + QStringLiteral("solmiro.ini"), ini);
+    QTimer::singleShot(0, main.get(), [this] { main->close(); });
+    main->FormCreate();
+    EXPECT_TRUE(main->MustClose);
+    EXPECT_TRUE(platform::terminated());
+    platform::IniFile settings(main->IniFileName);
+    EXPECT_EQ(
+        settings.readInteger(QStringLiteral("General"), QStringLiteral("MainFormLastXPos"), -1),
+        123);
+    EXPECT_EQ(
+        settings.readInteger(QStringLiteral("General"), QStringLiteral("MainFormLastYPos"), -1),
+        45);
+    // Once placed, a close request saves where the window is.
+    main->move(200, 100);
+    main->FormCloseQuery();
+    EXPECT_EQ(
+        settings.readInteger(QStringLiteral("General"), QStringLiteral("MainFormLastXPos"), -1),
+        main->pos().x());
+}
 
 // Temporary files that replaces interrupted by a crash left behind go at start-up; files
 // the program did not make stay, whatever their names.
