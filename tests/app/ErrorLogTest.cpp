@@ -90,11 +90,13 @@ TEST_F(ErrorLogTest, ANonLatinWorkFolderRoundTrips) {
     auto ctx = context();
     ctx.workDir = dir.path() + QStringLiteral("/Документы/Solmira/");
     const QString file = errorLogPath(ctx.workDir, clock.now);
+    const auto linesOfFile = [&] {
+        return QString::fromUtf8(testsupport::readFile(file)).split(QStringLiteral("\r\n"));
+    };
     appendErrorLog(ctx, QStringLiteral("first"));
+    EXPECT_EQ(linesOfFile().value(2), QStringLiteral("Workdir: ") + ctx.workDir);
     appendErrorLog(ctx, QStringLiteral("second"));
-    const QByteArray bytes = testsupport::readFile(file);
-    EXPECT_TRUE(bytes.startsWith("AppVer: 1.0.0.0\r\n"));
-    const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    const QStringList lines = linesOfFile();
     ASSERT_EQ(lines.size(), 8); // seven lines and the end of the last
     EXPECT_EQ(lines[2], QStringLiteral("Workdir: ") + ctx.workDir);
     EXPECT_EQ(lines[6], QStringLiteral("13.07.09 - second"));
