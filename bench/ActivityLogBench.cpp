@@ -1,27 +1,70 @@
-// The activity log rewrites its whole file after every line; this measures one line
-// at the 15000-line cap, the case every poll exchange pays when trace logging is on.
+// The activity log is written for every poll exchange when trace logging is on, so what
+// one line costs at the 15000-line cap (time, and bytes handed to the kernel and to the
+// disk) is what the program pays all day. Reading the log at start-up is measured for a
+// log at the cap and for one many times larger.
 #include "app/ActivityLog.h"
 #include "platform/Folders.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
+const QString kTraceLine =
+    QStringLiteral("CommThread - RD 00  28 32 33 35 2E 36 20 31 30  ((235.6 10)");
+
+// The process's own I/O counters: wchar counts every byte passed to write(), write_bytes
+// the pages it dirtied for the disk, cancelled_write_bytes the dirty pages that never
+// reached it because their file was replaced or truncated first.
+struct IoCounters {
+    double wchar = 0;
+    double writeBytes = 0;
+    double cancelledWriteBytes = 0;
+};
+
+IoCounters readIoCounters() {
+    IoCounters io;
+    QFile file(QStringLiteral("/proc/self/io"));
+    if (!file.open(QIODevice::ReadOnly))
+        return io;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(':');
+        if (parts.size() != 2)
+            continue;
+        const double value = parts[1].trimmed().toDouble();
+        if (parts[0] == "wchar")
+            io.wchar = value;
+        else if (parts[0] == "write_bytes")
+            io.writeBytes = value;
+        else if (parts[0] == "cancelled_write_bytes")
+            io.cancelledWriteBytes = value;
+    }
+    return io;
+}
+
 void BM_WriteLogAtCap(benchmark::State& state) {
     QTemporaryDir dir;
     platform::setExecutableBaseNameForTests(QStringLiteral("solmiro"));
     ActivityLog log;
-    for (int i = 0; i < ActivityLog::kMaxLines; ++i)
-        log.write(
-            QStringLiteral("CommThread - RD 00  28 32 33 35 2E 36 20 31 30  (warm-up %1)").arg(i));
+    for (int i = 0; i < ActivityLog::kMaxLines - 1; ++i)
+        log.write(kTraceLine + QStringLiteral(" warm-up %1").arg(i));
     log.setWorkDir(dir.path() + u'/');
+    log.write(kTraceLine); // the file now holds the log at its cap
+    const IoCounters before = readIoCounters();
     for (auto _ : state)
-        log.write(QStringLiteral("CommThread - RD 00  28 32 33 35 2E 36 20 31 30  ((235.6 10)"));
+        log.write(kTraceLine);
+    const IoCounters after = readIoCounters();
     state.SetItemsProcessed(state.iterations());
+    using benchmark::Counter;
+    state.counters["wchar/line"] = Counter(after.wchar - before.wchar, Counter::kAvgIterations);
+    state.counters["disk/line"] =
+        Counter(after.writeBytes - before.writeBytes, Counter::kAvgIterations);
+    state.counters["cancelled/line"] =
+        Counter(after.cancelledWriteBytes - before.cancelledWriteBytes, Counter::kAvgIterations);
 }
-BENCHMARK(BM_WriteLogAtCap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteLogAtCap)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_WriteLogInMemory(benchmark::State& state) {
     ActivityLog log;
@@ -30,6 +73,27 @@ void BM_WriteLogInMemory(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WriteLogInMemory);
+
+// Start-up reads an existing log of state.range(0) lines.
+void BM_LoadLog(benchmark::State& state) {
+    QTemporaryDir dir;
+    platform::setExecutableBaseNameForTests(QStringLiteral("solmiro"));
+    {
+        QFile file(dir.filePath(QStringLiteral("solmiro.log")));
+        if (!file.open(QIODevice::WriteOnly))
+            state.SkipWithError("cannot write the log");
+        const QByteArray line = "2016/05/04 13:07:09:042 - " + kTraceLine.toLatin1() + "\r\n";
+        for (qint64 i = 0; i < state.range(0); ++i)
+            file.write(line);
+    }
+    for (auto _ : state) {
+        ActivityLog log;
+        log.setWorkDir(dir.path() + u'/');
+        log.load();
+        benchmark::DoNotOptimize(log.lines().size());
+    }
+}
+BENCHMARK(BM_LoadLog)->Arg(15000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "ErrorLog.h"
 
+#include "app/ActivityLog.h"
 #include "platform/Folders.h"
 #include "platform/Regional.h"
 #include "platform/TextFile.h"
@@ -18,9 +19,13 @@ QStringList headerLines(const ErrorLogContext& c, const QString& today) {
 
 } // namespace
 
+QString errorLogFolder(const QString& workDir) {
+    return workDir + kFolder;
+}
+
 QString errorLogPath(const QString& workDir, const QDateTime& now) {
     // The file name is the same whatever the user's separators are.
-    return workDir + kFolder + u'/' + now.date().toString(QStringLiteral("yyyy-MM-dd")) +
+    return errorLogFolder(workDir) + u'/' + now.date().toString(QStringLiteral("yyyy-MM-dd")) +
            QStringLiteral(".txt");
 }
 
@@ -29,7 +34,7 @@ void appendErrorLog(const ErrorLogContext& context, const QString& message) {
         return;
     try {
         const QDateTime now = platform::currentDateTime();
-        platform::forceDirectories(context.workDir + kFolder);
+        platform::forceDirectories(errorLogFolder(context.workDir));
         const QString path = errorLogPath(context.workDir, now);
 
         platform::TextLines file;
@@ -45,8 +50,10 @@ void appendErrorLog(const ErrorLogContext& context, const QString& message) {
             file.lines = headerLines(context, now.date().toString(QStringLiteral("yyyyMMdd")));
             file.lines.append(QString(68, u'*'));
         }
+        // A message can carry text from outside (a downloaded version list): it must
+        // not start a line of its own.
         file.lines.append(platform::FormatDateTime(QStringLiteral("HH:NN:SS"), now) +
-                          QStringLiteral(" - ") + message);
+                          QStringLiteral(" - ") + withoutLineBreaks(message));
         platform::saveTextFile(path, file.lines, file.encoding);
     } catch (...) {
         // The error log is where failures go; a failure of its own has nowhere to go.

@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/Error.h"
 #include "platform/ExceptionGuard.h"
+#include "platform/FileWriting.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/Panel.h"
@@ -122,6 +123,10 @@ void TfrmMain::FormCreate() {
     }
     WorkDir += platform::applicationTitle() + u'/';
     platform::forceDirectories(WorkDir);
+    // A crash in the middle of replacing the log, the settings or an error log leaves
+    // its temporary file behind.
+    platform::removeLeftoverTemporaryFiles(WorkDir);
+    platform::removeLeftoverTemporaryFiles(errorLogFolder(WorkDir));
 
     LogFile->setWorkDir(WorkDir);
     try {
@@ -273,9 +278,14 @@ void TfrmMain::EnableCtrls() {}
 
 bool TfrmMain::FormCloseQuery() {
     try {
-        platform::IniFile ini(IniFileName);
-        ini.writeInteger(kGeneral, QStringLiteral("MainFormLastXPos"), pos().x());
-        ini.writeInteger(kGeneral, QStringLiteral("MainFormLastYPos"), pos().y());
+        // Until the settings have placed the window its position is not the user's
+        // (a close request can come from a signal during start-up): the remembered one
+        // stays.
+        if (positionPlaced_) {
+            platform::IniFile ini(IniFileName);
+            ini.writeInteger(kGeneral, QStringLiteral("MainFormLastXPos"), pos().x());
+            ini.writeInteger(kGeneral, QStringLiteral("MainFormLastYPos"), pos().y());
+        }
     } catch (...) {
         // The position is a convenience; failing to save it must not keep the window
         // from closing or skip the checks below.

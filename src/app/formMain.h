@@ -286,6 +286,7 @@ private:
     // What the device link sees of this window.
     std::unique_ptr<devlink::LinkHost> linkHost_;
     QPoint placedAt_{INT_MIN, INT_MIN}; // where the program itself put the window
+    bool positionPlaced_ = false;       // the settings have placed the window
     bool destroyed_ = false;
 };
 

@@ -44,6 +44,7 @@ void TfrmMain::LoadSettingsFromIni() {
         // A remembered position is applied even when no monitor shows it any more.
         const QPoint at = startPosition(x, y, outer, outer, primaryMonitorRect());
         placeWindow(at.x(), at.y());
+        positionPlaced_ = true;
         platform::processMessages();
     } catch (const std::exception& e) {
         const auto hold = HoldLog();

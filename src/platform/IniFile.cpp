@@ -59,14 +59,14 @@ Located locate(const QStringList& lines, const QString& section, const QString& 
     return at;
 }
 
-TextLines readFile(const QString& fileName) {
+// The file's lines; none when the file is there but cannot be read.
+std::optional<TextLines> readFile(const QString& fileName) {
     if (!QFile::exists(fileName))
-        return {};
+        return TextLines{};
     try {
         return loadTextFile(fileName);
     } catch (const Error&) {
-        // An unreadable settings file reads like a missing one: every key its default.
-        return {};
+        return std::nullopt;
     }
 }
 
@@ -115,7 +115,8 @@ bool tryParseInteger(const QString& text, int& value) {
 IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
-    const TextLines file = readFile(fileName_);
+    // An unreadable settings file reads like a missing one: every key its default.
+    const TextLines file = readFile(fileName_).value_or(TextLines{});
     const Located at = locate(file.lines, section, key);
     if (at.keyLine < 0)
         return def;
@@ -133,7 +134,12 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    TextLines file = readFile(fileName_);
+    // A write keeps every other line of the file, so it must have read them: a file
+    // that is there but cannot be read is left alone rather than replaced by one key.
+    std::optional<TextLines> read = readFile(fileName_);
+    if (!read)
+        throw Error(QStringLiteral("Unable to write to %1").arg(fileName_));
+    TextLines& file = *read;
     const Located at = locate(file.lines, section, key);
     const QString entry = key + u'=' + value;
     if (at.keyLine >= 0) {

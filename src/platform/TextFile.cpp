@@ -1,28 +1,54 @@
 #include "TextFile.h"
 
 #include "Error.h"
+#include "FileWriting.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
-const QByteArray kUtf16LEBom("\xFF\xFE", 2);
-const QByteArray kUtf16BEBom("\xFE\xFF", 2);
+const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
+const QByteArray kUtf16LEMark("\xFF\xFE", 2);
+const QByteArray kUtf16BEMark("\xFE\xFF", 2);
 
-QString systemMessage(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
+// The encoding the first bytes of a file name, and how many bytes the mark takes. A
+// file without a mark says Utf8 until its text has been looked at.
+struct Mark {
+    TextEncoding encoding = TextEncoding::Utf8;
+    qsizetype size = 0;
+};
+
+Mark markAtHead(QByteArrayView bytes) {
+    if (bytes.startsWith(kUtf8Mark))
+        return {TextEncoding::Utf8WithMark, kUtf8Mark.size()};
+    if (bytes.startsWith(kUtf16LEMark))
+        return {TextEncoding::Utf16LE, kUtf16LEMark.size()};
+    if (bytes.startsWith(kUtf16BEMark))
+        return {TextEncoding::Utf16BE, kUtf16BEMark.size()};
+    return {};
+}
+
+QByteArray markOf(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Utf8WithMark:
+        return kUtf8Mark;
+    case TextEncoding::Utf16LE:
+        return kUtf16LEMark;
+    case TextEncoding::Utf16BE:
+        return kUtf16BEMark;
+    case TextEncoding::Utf8:
+    case TextEncoding::Latin1:
+        break;
+    }
+    return {};
+}
+
+bool isUtf16(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
 }
 
 QStringList splitLines(const QString& text) {
@@ -43,33 +69,131 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
-QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes) {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-    return decoder(bytes);
+// The mark at the head of the file has been taken off already; one more at the start of
+// the text is text (Qt's decoders would otherwise drop it, and the file would lose a
+// mark at every load).
+QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes,
+                   bool* valid = nullptr) {
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless |
+                                         QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder(bytes);
+    if (valid)
+        *valid = !decoder.hasError();
+    return text;
 }
 
-} // namespace
-
-TextLines decodeText(const QByteArray& bytes) {
+// The bytes after the mark.
+TextLines decodeBody(QByteArrayView body, TextEncoding byMark) {
     TextLines result;
+    result.encoding = byMark;
     QString text;
-    if (bytes.startsWith(kUtf8Bom)) {
-        result.encoding = TextEncoding::Utf8;
-        text = decodeWith(QStringConverter::Utf8, QByteArrayView(bytes).sliced(3));
-    } else if (bytes.startsWith(kUtf16LEBom)) {
-        result.encoding = TextEncoding::Utf16LE;
-        text = decodeWith(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2));
-    } else if (bytes.startsWith(kUtf16BEBom)) {
-        result.encoding = TextEncoding::Utf16BE;
-        text = decodeWith(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2));
-    } else {
-        text = QString::fromLatin1(bytes);
+    switch (byMark) {
+    case TextEncoding::Utf8WithMark:
+        text = decodeWith(QStringConverter::Utf8, body);
+        break;
+    case TextEncoding::Utf16LE:
+        text = decodeWith(QStringConverter::Utf16LE, body);
+        break;
+    case TextEncoding::Utf16BE:
+        text = decodeWith(QStringConverter::Utf16BE, body);
+        break;
+    case TextEncoding::Utf8:
+    case TextEncoding::Latin1: {
+        bool valid = false;
+        text = decodeWith(QStringConverter::Utf8, body, &valid);
+        if (!valid) {
+            result.encoding = TextEncoding::Latin1;
+            text = QString::fromLatin1(body);
+        }
+        break;
+    }
     }
     result.lines = splitLines(text);
     return result;
 }
 
-QByteArray encodeText(const QStringList& lines, TextEncoding encoding) {
+void openForReading(QFile& file, const QString& path) {
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+}
+
+[[noreturn]] void failToRead(const QFile& file, const QString& path) {
+    throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+}
+
+QByteArray readAt(QFile& file, const QString& path, qint64 from, qint64 length) {
+    if (!file.seek(from))
+        failToRead(file, path);
+    QByteArray bytes = file.read(length);
+    if (bytes.size() != length)
+        failToRead(file, path);
+    return bytes;
+}
+
+[[noreturn]] void failOnLongLine(const QString& path, qsizetype maxLineLength) {
+    throw Error(QStringLiteral("File \"%1\" holds a line longer than %2 characters.")
+                    .arg(path)
+                    .arg(maxLineLength));
+}
+
+char16_t unitAt(const QByteArray& bytes, qsizetype i, TextEncoding encoding) {
+    const auto byte = [&](qsizetype at) {
+        return char16_t(uchar(bytes[at]));
+    };
+    switch (encoding) {
+    case TextEncoding::Utf16LE:
+        return char16_t(byte(i) | byte(i + 1) << 8);
+    case TextEncoding::Utf16BE:
+        return char16_t(byte(i) << 8 | byte(i + 1));
+    default:
+        return byte(i);
+    }
+}
+
+// Where the newest maxLines lines begin: just after the (maxLines + 1)-th line end
+// counted from the end of the file, or where the text begins. (A last line without an
+// end gives one line too many, which the caller drops.) The file is read backwards in
+// blocks; a run without a line end longer than any line within the limit could take
+// ends the search, so that a file of one giant line is not read whole.
+qint64 tailStart(QFile& file, const QString& path, const Mark& mark, qsizetype maxLines,
+                 qsizetype maxLineLength) {
+    constexpr qint64 kBlock = 64 * 1024;
+    // No character takes more than three bytes in any of these encodings.
+    const qint64 maxLineBytes = qint64(maxLineLength) * 3;
+    const int unit = isUtf16(mark.encoding) ? 2 : 1;
+    const qint64 textStart = mark.size;
+    qint64 pos = textStart + (file.size() - textStart) / unit * unit;
+    qint64 lineEnd = pos;
+    qsizetype ends = 0;
+    bool nextIsLf = false;
+    while (pos > textStart) {
+        const qint64 from = qMax(textStart, pos - kBlock);
+        const QByteArray block = readAt(file, path, from, pos - from);
+        for (qsizetype i = block.size() - unit; i >= 0; i -= unit) {
+            const char16_t c = unitAt(block, i, mark.encoding);
+            const bool lf = c == u'\n';
+            if (lf || (c == u'\r' && !nextIsLf)) {
+                if (++ends > maxLines)
+                    return from + i + unit;
+                lineEnd = from + i;
+            } else if (lineEnd - (from + i) > maxLineBytes) {
+                failOnLongLine(path, maxLineLength);
+            }
+            nextIsLf = lf;
+        }
+        pos = from;
+    }
+    return textStart;
+}
+
+} // namespace
+
+TextLines decodeText(const QByteArray& bytes) {
+    const Mark mark = markAtHead(bytes);
+    return decodeBody(QByteArrayView(bytes).sliced(mark.size), mark.encoding);
+}
+
+QByteArray encodeLines(const QStringList& lines, TextEncoding encoding) {
     QString text;
     qsizetype total = 0;
     for (const QString& line : lines)
@@ -81,85 +205,49 @@ QByteArray encodeText(const QStringList& lines, TextEncoding encoding) {
     }
     switch (encoding) {
     case TextEncoding::Utf8:
-        return kUtf8Bom + text.toUtf8();
-    case TextEncoding::Utf16LE: {
-        QStringEncoder encoder(QStringConverter::Utf16LE);
-        return kUtf16LEBom + QByteArray(encoder(text));
-    }
-    case TextEncoding::Utf16BE: {
-        QStringEncoder encoder(QStringConverter::Utf16BE);
-        return kUtf16BEBom + QByteArray(encoder(text));
-    }
-    case TextEncoding::Ansi:
+    case TextEncoding::Utf8WithMark:
+        return text.toUtf8();
+    case TextEncoding::Utf16LE:
+        return QStringEncoder(QStringConverter::Utf16LE).encode(text);
+    case TextEncoding::Utf16BE:
+        return QStringEncoder(QStringConverter::Utf16BE).encode(text);
+    case TextEncoding::Latin1:
         break;
     }
-    // Characters beyond Latin-1 cannot be stored in an 8-bit file; they become "?".
+    // A file read as Latin-1 is written back so; characters beyond it become "?".
     return text.toLatin1();
+}
+
+QByteArray encodeText(const QStringList& lines, TextEncoding encoding) {
+    return markOf(encoding) + encodeLines(lines, encoding);
 }
 
 TextLines loadTextFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    openForReading(file, path);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+        failToRead(file, path);
     return decodeText(bytes);
+}
+
+TextLines loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength) {
+    QFile file(path);
+    openForReading(file, path);
+    const Mark mark = markAtHead(readAt(file, path, 0, qMin<qint64>(file.size(), 3)));
+    const qint64 start = tailStart(file, path, mark, maxLines, maxLineLength);
+    TextLines result = decodeBody(readAt(file, path, start, file.size() - start), mark.encoding);
+    if (result.lines.size() > maxLines)
+        result.lines.remove(0, result.lines.size() - maxLines);
+    for (const QString& line : std::as_const(result.lines)) {
+        if (line.size() > maxLineLength)
+            failOnLongLine(path, maxLineLength);
+    }
+    return result;
 }
 
 void saveTextFile(const QString& path, const QStringList& lines, TextEncoding encoding) {
     replaceFileAtomically(path, encodeText(lines, encoding));
-}
-
-void replaceFileAtomically(const QString& path, const QByteArray& content) {
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray tempName = target + ".XXXXXX";
-    const int fd = ::mkstemp(tempName.data());
-    if (fd < 0)
-        throw Error(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemMessage(errno)));
-
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(tempName.constData());
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, systemMessage(code)));
-    };
-
-    // mkstemp creates the file for the owner only; a replaced file keeps its own
-    // permissions, a new one gets the usual ones for the user's umask.
-    struct stat existing {};
-    if (::stat(target.constData(), &existing) == 0) {
-        if (::fchmod(fd, existing.st_mode & 07777) != 0)
-            fail(errno);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::fchmod(fd, 0666 & ~mask) != 0)
-            fail(errno);
-    }
-
-    const char* data = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        data += written;
-        left -= written;
-    }
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(tempName.constData());
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, systemMessage(code)));
-    }
-    if (::rename(tempName.constData(), target.constData()) != 0) {
-        const int code = errno;
-        ::unlink(tempName.constData());
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, systemMessage(code)));
-    }
 }
 
 } // namespace platform

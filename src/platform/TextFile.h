@@ -6,30 +6,38 @@
 
 namespace platform {
 
-// The character set a text file is read in and written back in. A file without a
-// byte-order mark is in the system's 8-bit code page, which here is Latin-1: every
-// byte maps to one character, so such a file round-trips byte for byte.
-enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+// The character set a text file is read in and written back in. A file with a
+// byte-order mark keeps that set and its mark. A file without one is in the system's
+// 8-bit code page, which on Linux is the locale's character set, UTF-8; a file that is
+// not valid UTF-8 (one written by an older program, or holding raw bytes) is read as
+// Latin-1, where every byte is one character, and so round-trips byte for byte.
+enum class TextEncoding { Utf8, Latin1, Utf8WithMark, Utf16LE, Utf16BE };
 
 struct TextLines {
     QStringList lines;
-    TextEncoding encoding = TextEncoding::Ansi;
+    TextEncoding encoding = TextEncoding::Utf8; // what a new file is written in
 };
 
 // Splits on CR LF, LF or a lone CR; a final line end does not add an empty line.
+// Exactly one byte-order mark is taken off; a second one stays in the text.
 // Throws Error when the file cannot be read.
 TextLines loadTextFile(const QString& path);
 
+// The newest maxLines lines of a file, read from its end, so that the cost does not
+// grow with the file. A file without a mark is decoded by what is read. Throws Error
+// when the file cannot be read or one of those lines is longer than maxLineLength
+// characters.
+TextLines loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength);
+
 // Every line followed by CR LF, the byte-order mark of the encoding in front. The file
-// is replaced atomically. Throws Error when it cannot be written.
+// is replaced atomically and durably. Throws Error when it cannot be written.
 void saveTextFile(const QString& path, const QStringList& lines, TextEncoding encoding);
 
-// Decodes bytes the way loadTextFile() does (byte-order mark, else Latin-1).
+// Decodes bytes the way loadTextFile() does.
 TextLines decodeText(const QByteArray& bytes);
+// The whole file: mark and lines.
 QByteArray encodeText(const QStringList& lines, TextEncoding encoding);
-
-// Writes to a temporary file beside the target and renames it over the target, so a
-// crash never leaves a half-written file. Keeps the target's permissions. Throws Error.
-void replaceFileAtomically(const QString& path, const QByteArray& content);
+// Lines as they follow what is already in a file: no mark.
+QByteArray encodeLines(const QStringList& lines, TextEncoding encoding);
 
 } // namespace platform

@@ -4,17 +4,29 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
 
+using platform::TextEncoding;
 using testsupport::readFile;
 using testsupport::readLines;
 using testsupport::writeFile;
 
 const QDateTime kNow(QDate(2016, 5, 4), QTime(13, 7, 9, 42));
 const QString kStamp = QStringLiteral("2016/05/04 13:07:09:042 - ");
+
+// Lines as an older log holds them: "old 0", "old 1", ... each with CR LF.
+QByteArray oldLines(int from, int count) {
+    QByteArray bytes;
+    for (int i = from; i < from + count; ++i)
+        bytes += "old " + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
 
 class ActivityLogTest : public ::testing::Test {
 protected:
@@ -23,6 +35,28 @@ protected:
     testsupport::ScopedFormatSettings separators{{u'.', u'/', u':'}};
     QString workDir() const { return dir.path() + u'/'; }
     QString logPath() const { return workDir() + QStringLiteral("solmiro.log"); }
+    // The log read from the file as start-up reads it.
+    std::unique_ptr<ActivityLog> loaded(const QByteArray& file) {
+        writeFile(logPath(), file);
+        auto log = std::make_unique<ActivityLog>();
+        log->setWorkDir(workDir());
+        log->load();
+        return log;
+    }
+    // The file holds what a whole rewrite of memory would give, byte for byte.
+    ::testing::AssertionResult fileEqualsMemory(const ActivityLog& log) const {
+        const QByteArray file = readFile(logPath());
+        const QByteArray rendered = platform::encodeText(log.lines(), log.encoding());
+        if (file == rendered)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "file of " << file.size() << " bytes, memory renders " << rendered.size();
+    }
+    ino_t inode() const {
+        struct stat st {};
+        ::stat(QFile::encodeName(logPath()).constData(), &st);
+        return st.st_ino;
+    }
 };
 
 struct EntryCase {
@@ -35,19 +69,36 @@ class ActivityLogEntries : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(ActivityLogEntries, FormatsTheLine) {
     testsupport::ScopedFormatSettings separators{{u'.', u'/', u':'}};
-    EXPECT_EQ(ActivityLog::formatEntry(GetParam().line, kNow), GetParam().expected);
+    const QString entry = ActivityLog::formatEntry(GetParam().line, kNow);
+    EXPECT_LE(entry.size(), ActivityLog::kMaxLineLength);
+    // Long lines are compared without printing them.
+    EXPECT_TRUE(entry == GetParam().expected)
+        << entry.size() << " characters, ending in " << entry.right(20).toStdString();
 }
+
+const qsizetype kRoom = ActivityLog::kMaxLineLength - kStamp.size(); // text that fits
+const QString kCut = QStringLiteral(" ...(cut)");
+const QString kSmiley = QStringLiteral("\U0001F600"); // two UTF-16 units
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ActivityLogEntries,
-    ::testing::Values(EntryCase{"Empty", QString(), QString()},
-                      EntryCase{"OnlyBlanksAndControls", QStringLiteral(" \t\r\n \x01"), QString()},
-                      EntryCase{"LineBreaksBecomeBlanks", QStringLiteral("a\r\nb"),
-                                kStamp + QStringLiteral("a  b")},
-                      EntryCase{"NotTrimmed", QStringLiteral("  word  "),
-                                kStamp + QStringLiteral("  word  ")},
-                      EntryCase{"BytesAsCharacters", QStringLiteral("(\u00B7\u00A9"),
-                                kStamp + QStringLiteral("(\u00B7\u00A9")}),
+    ::testing::Values(
+        EntryCase{"Empty", QString(), QString()},
+        EntryCase{"OnlyBlanksAndControls", QStringLiteral(" \t\r\n \x01"), QString()},
+        EntryCase{"LineBreaksBecomeBlanks", QStringLiteral("a\r\nb"),
+                  kStamp + QStringLiteral("a  b")},
+        EntryCase{"NotTrimmed", QStringLiteral("  word  "), kStamp + QStringLiteral("  word  ")},
+        EntryCase{"BytesAsCharacters", QStringLiteral("(\u00B7\u00A9"),
+                  kStamp + QStringLiteral("(\u00B7\u00A9")},
+        EntryCase{"LongestLineIsKept", QString(kRoom, u'a'), kStamp + QString(kRoom, u'a')},
+        EntryCase{"OneCharacterMoreIsCut", QString(kRoom + 1, u'a'),
+                  kStamp + QString(kRoom - kCut.size(), u'a') + kCut},
+        EntryCase{"AHugeTextIsCut", QString(1 << 20, u'a') + u'\n',
+                  kStamp + QString(kRoom - kCut.size(), u'a') + kCut},
+        // The cut would fall between the two halves of a character: all of it goes.
+        EntryCase{"NeverHalfACharacter",
+                  QString(kRoom - kCut.size() - 1, u'a') + kSmiley.repeated(10),
+                  kStamp + QString(kRoom - kCut.size() - 1, u'a') + kCut}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ActivityLogStamp, UsesTheUsersSeparators) {
@@ -56,7 +107,7 @@ TEST(ActivityLogStamp, UsesTheUsersSeparators) {
               QStringLiteral("2016.05.04 13.07.09.042 - x"));
 }
 
-TEST_F(ActivityLogTest, EveryWriteRewritesTheWholeFileWithCrLf) {
+TEST_F(ActivityLogTest, EveryLineReachesTheFileWithCrLf) {
     ActivityLog log;
     log.setWorkDir(workDir());
     log.write(QStringLiteral("one"));
@@ -75,35 +126,151 @@ TEST_F(ActivityLogTest, WithoutAWorkFolderLinesStayInMemoryUntilOneIsKnown) {
     EXPECT_EQ(readLines(logPath()), (QStringList{kStamp + "early", kStamp + "later"}));
 }
 
-TEST_F(ActivityLogTest, KeepsTheNewest15000Lines) {
-    QStringList old;
-    for (int i = 0; i < 20000; ++i)
-        old << QStringLiteral("old %1").arg(i);
-    writeFile(logPath(), (old.join(QStringLiteral("\r\n")) + "\r\n").toLatin1());
-    ActivityLog log;
-    log.setWorkDir(workDir());
-    log.load();
-    EXPECT_EQ(log.lines().size(), 20000); // no cap when read
-    log.write(QStringLiteral("new"));
-    const QStringList lines = readLines(logPath());
+// Lines are appended; the line that would make the 15001st drops the oldest down to
+// 14000 and rewrites the file, once per 1000 lines. After every write the file holds
+// exactly what memory holds.
+TEST_F(ActivityLogTest, AppendsAndTrimsInBatchesKeepingTheFileEqualToMemory) {
+    auto log = loaded(oldLines(0, 14990));
+    log->write(QStringLiteral("first")); // replaces the file as read with memory
+    ASSERT_TRUE(fileEqualsMemory(*log));
+    ino_t file = inode();
+    qsizetype expected = 14991;
+    int trims = 0;
+    for (int i = 0; i < 2020; ++i) {
+        log->write(QStringLiteral("line %1").arg(i));
+        expected = expected == ActivityLog::kMaxLines ? ActivityLog::kTrimmedLines : expected + 1;
+        ASSERT_EQ(log->lines().size(), expected) << "write " << i;
+        ASSERT_TRUE(fileEqualsMemory(*log)) << "write " << i;
+        // An append keeps the file; only a trim puts a new one in its place.
+        if (expected == ActivityLog::kTrimmedLines) {
+            ++trims;
+            EXPECT_NE(inode(), file) << "write " << i;
+            file = inode();
+        } else {
+            ASSERT_EQ(inode(), file) << "write " << i;
+        }
+    }
+    EXPECT_EQ(trims, 3);
+    EXPECT_EQ(log->lines().back(), kStamp + "line 2019");
+}
+
+struct AppendCase {
+    const char* name;
+    QByteArray file;
+    TextEncoding encoding;
+};
+
+class ActivityLogAppends : public ActivityLogTest,
+                           public ::testing::WithParamInterface<AppendCase> {};
+
+// An appended line is encoded as a whole rewrite would encode it, mark or not.
+TEST_P(ActivityLogAppends, GiveTheBytesOfAWholeRewrite) {
+    auto log = loaded(GetParam().file);
+    const qsizetype before = log->lines().size();
+    for (const QString& line : {QStringLiteral("plain"), QStringLiteral("grün"),
+                                QStringLiteral("Документы"), QStringLiteral("(\u00B7\u0001")}) {
+        log->write(line);
+        EXPECT_EQ(log->encoding(), GetParam().encoding);
+        EXPECT_TRUE(fileEqualsMemory(*log)) << line.toStdString();
+    }
+    EXPECT_EQ(log->lines().size(), before + 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, ActivityLogAppends,
+    ::testing::Values(
+        AppendCase{"Utf8", "old\r\n", TextEncoding::Utf8},
+        AppendCase{"Latin1", "\xFC\r\n", TextEncoding::Latin1},
+        AppendCase{"Utf8WithMark", "\xEF\xBB\xBFold\r\n", TextEncoding::Utf8WithMark},
+        AppendCase{"Utf16LE", QByteArray("\xFF\xFEo\0\r\0\n\0", 8), TextEncoding::Utf16LE},
+        AppendCase{"Utf16BE", QByteArray("\xFE\xFF\0o\0\r\0\n", 8), TextEncoding::Utf16BE},
+        // Line ends of another kind and no final one: rewritten first.
+        AppendCase{"OtherLineEnds", "a\nb\rc", TextEncoding::Utf8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActivityLogTest, StartUpReadsTheNewest15000LinesAndTheFirstWriteTrims) {
+    auto log = loaded(oldLines(0, 20000));
+    QStringList lines = log->lines();
     ASSERT_EQ(lines.size(), ActivityLog::kMaxLines);
-    EXPECT_EQ(lines.front(), QStringLiteral("old 5001"));
+    EXPECT_EQ(lines.front(), QStringLiteral("old 5000"));
+    EXPECT_EQ(lines.back(), QStringLiteral("old 19999"));
+    log->write(QStringLiteral("new"));
+    lines = readLines(logPath());
+    ASSERT_EQ(lines.size(), ActivityLog::kTrimmedLines);
+    EXPECT_EQ(lines.front(), QStringLiteral("old 6001"));
     EXPECT_EQ(lines.back(), kStamp + "new");
-    log.write(QStringLiteral("newer"));
-    EXPECT_EQ(readLines(logPath()).front(), QStringLiteral("old 5002"));
+    log->write(QStringLiteral("newer"));
+    EXPECT_EQ(readLines(logPath()).size(), ActivityLog::kTrimmedLines + 1);
+    EXPECT_EQ(readLines(logPath()).front(), QStringLiteral("old 6001"));
+}
+
+// Tens of megabytes of older log, which could not even be read as it stands (a line of
+// 20 MB, bytes that are not UTF-8), come before the newest 15000 lines: start-up reads
+// only those, so the older part neither fails the load nor decides the encoding.
+TEST_F(ActivityLogTest, StartUpReadsNothingOfAHugeLogButItsNewestLines) {
+    QByteArray file = "\xFC older\r\n" + QByteArray(20 * 1024 * 1024, 'x') + "\r\n";
+    file += oldLines(0, 200000);
+    ASSERT_GT(file.size(), 20 * 1024 * 1024);
+    auto log = loaded(file);
+    const QStringList lines = log->lines();
+    ASSERT_EQ(lines.size(), ActivityLog::kMaxLines);
+    EXPECT_EQ(lines.front(), QStringLiteral("old 185000"));
+    EXPECT_EQ(lines.back(), QStringLiteral("old 199999"));
+    EXPECT_EQ(log->encoding(), TextEncoding::Utf8);
+    log->write(QStringLiteral("new"));
+    EXPECT_TRUE(fileEqualsMemory(*log));
+    EXPECT_LT(readFile(logPath()).size(), 1024 * 1024);
 }
 
 TEST_F(ActivityLogTest, AByteOrderMarkIsKept) {
-    writeFile(logPath(), QByteArray("\xEF\xBB\xBF") + "alt \xC3\xBC\r\n");
-    ActivityLog log;
-    log.setWorkDir(workDir());
-    log.load();
-    log.write(QStringLiteral("neu ü"));
+    auto log = loaded(QByteArray("\xEF\xBB\xBF") + "alt \xC3\xBC\r\n");
+    log->write(QStringLiteral("neu ü"));
     EXPECT_EQ(readFile(logPath()), QByteArray("\xEF\xBB\xBF") + "alt \xC3\xBC\r\n" +
                                        kStamp.toUtf8() + "neu \xC3\xBC\r\n");
 }
 
-TEST_F(ActivityLogTest, AFailedSaveKeepsTheEntryAndAnErrorLineInMemory) {
+TEST_F(ActivityLogTest, AFileWithTwoMarksKeepsTheSecond) {
+    auto log = loaded("\xEF\xBB\xBF\xEF\xBB\xBF" + QByteArray("old\r\n"));
+    EXPECT_EQ(log->lines(), QStringList{QStringLiteral("\uFEFFold")});
+    log->write(QStringLiteral("new"));
+    EXPECT_EQ(readFile(logPath()), "\xEF\xBB\xBF\xEF\xBB\xBFold\r\n" + kStamp.toUtf8() + "new\r\n");
+}
+
+// A work folder named in another script is written as it is named, and reads back so.
+TEST_F(ActivityLogTest, ANonLatinWorkFolderRoundTrips) {
+    const QString folder = dir.path() + QStringLiteral("/Документы/Solmira/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ActivityLog log;
+    log.setWorkDir(folder);
+    log.write(QStringLiteral("Work folder ") + folder);
+    EXPECT_TRUE(readFile(folder + QStringLiteral("solmiro.log")).contains(folder.toUtf8()));
+    ActivityLog again;
+    again.setWorkDir(folder);
+    again.load();
+    EXPECT_EQ(again.lines(), QStringList{kStamp + QStringLiteral("Work folder ") + folder});
+}
+
+// Replies are logged one byte per character; the bytes come back as they went, in a new
+// UTF-8 log and in an older Latin-1 one.
+TEST_F(ActivityLogTest, BytesHeldAsCharactersComeBackFromTheFile) {
+    QString reply = QStringLiteral("RD ");
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n')
+            reply += QChar(char16_t(b));
+    }
+    for (const QByteArray& before : {QByteArray(), QByteArray("\xFC\r\n")}) {
+        auto log = loaded(before);
+        log->write(reply);
+        ActivityLog again;
+        again.setWorkDir(workDir());
+        again.load();
+        EXPECT_EQ(again.lines().back(), kStamp + reply);
+    }
+}
+
+// After a write that failed, the next one that succeeds replaces the whole file, so
+// the file catches up with memory, error line included.
+TEST_F(ActivityLogTest, AFailedSaveKeepsItsLinesAndTheNextWriteCatchesUp) {
     ActivityLog log;
     log.setWorkDir(workDir() + QStringLiteral("gone/"));
     log.write(QStringLiteral("kept"));
@@ -112,17 +279,61 @@ TEST_F(ActivityLogTest, AFailedSaveKeepsTheEntryAndAnErrorLineInMemory) {
     EXPECT_EQ(lines[0], kStamp + "kept");
     EXPECT_TRUE(lines[1].startsWith(kStamp + "WriteLog created an error: "))
         << lines[1].toStdString();
-    // Once the folder is there the next write saves everything.
     QDir().mkpath(workDir() + QStringLiteral("gone"));
     log.write(QStringLiteral("saved"));
     EXPECT_EQ(readLines(workDir() + QStringLiteral("gone/solmiro.log")).size(), 3);
 }
 
-TEST_F(ActivityLogTest, AnUnreadableFileThrowsOnLoad) {
-    QDir().mkpath(logPath()); // a folder where the file should be
+TEST_F(ActivityLogTest, AnAppendCutShortIsRepairedByTheNextWrite) {
+    auto log = loaded(oldLines(0, 3));
+    log->write(QStringLiteral("in sync"));
+    ASSERT_TRUE(fileEqualsMemory(*log));
+    {
+        // The disk fills up ten bytes into the next line.
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        const rlimit limit{rlim_t(readFile(logPath()).size() + 10), saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        log->write(QStringLiteral("a line that does not fit"));
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    EXPECT_TRUE(log->lines().back().contains(QStringLiteral("WriteLog created an error: ")));
+    EXPECT_FALSE(fileEqualsMemory(*log));
+    log->write(QStringLiteral("after"));
+    EXPECT_TRUE(fileEqualsMemory(*log));
+    EXPECT_EQ(log->lines().size(), 7);
+}
+
+TEST_F(ActivityLogTest, AFileChangedBySomeoneElseIsReplacedByTheNextWrite) {
     ActivityLog log;
     log.setWorkDir(workDir());
-    EXPECT_THROW(log.load(), platform::Error);
+    log.write(QStringLiteral("one"));
+    writeFile(logPath(), readFile(logPath()) + "edited by hand\r\n");
+    log.write(QStringLiteral("two"));
+    EXPECT_TRUE(fileEqualsMemory(log));
+    QFile::remove(logPath());
+    log.write(QStringLiteral("three"));
+    EXPECT_TRUE(fileEqualsMemory(log));
+    EXPECT_EQ(log.lines().size(), 3);
+}
+
+// A folder in the file's place, a line longer than any the log writes among the newest,
+// a file of one giant line.
+TEST_F(ActivityLogTest, AFileThatCannotBeUsedThrowsOnLoad) {
+    const QByteArray longLine(ActivityLog::kMaxLineLength + 1, 'x');
+    for (const QByteArray& file :
+         {QByteArray(), "old\r\n" + longLine + "\r\nnew\r\n", QByteArray(20 << 20, 'x')}) {
+        QDir(logPath()).removeRecursively();
+        if (file.isEmpty())
+            QDir().mkpath(logPath());
+        else
+            writeFile(logPath(), file);
+        ActivityLog log;
+        log.setWorkDir(workDir());
+        EXPECT_THROW(log.load(), platform::Error) << file.size() << " bytes";
+    }
 }
 
 TEST_F(ActivityLogTest, TwoThreadsWritingAtOnceLoseNothingAndKeepGroupsTogether) {

@@ -74,4 +74,32 @@ TEST_F(ErrorLogTest, AFailureIsSwallowed) {
     EXPECT_FALSE(QFile::exists(dayFile()));
 }
 
+// Text from outside (a downloaded version list) cannot start a line of its own.
+TEST_F(ErrorLogTest, LineBreaksInAMessageBecomeBlanks) {
+    appendErrorLog(context(),
+                   QStringLiteral("GetLatestWebVer - VersionString:1\r\n13.07.09 - forged\rx"));
+    const QStringList lines = readLines(dayFile());
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[5],
+              QStringLiteral("13.07.09 - GetLatestWebVer - VersionString:1  13.07.09 - forged x"));
+}
+
+// A work folder named in another script is written as it is named (UTF-8, the locale's
+// character set) and reads back so when the header is refreshed.
+TEST_F(ErrorLogTest, ANonLatinWorkFolderRoundTrips) {
+    auto ctx = context();
+    ctx.workDir = dir.path() + QStringLiteral("/Документы/Solmira/");
+    const QString file = errorLogPath(ctx.workDir, clock.now);
+    const auto linesOfFile = [&] {
+        return QString::fromUtf8(testsupport::readFile(file)).split(QStringLiteral("\r\n"));
+    };
+    appendErrorLog(ctx, QStringLiteral("first"));
+    EXPECT_EQ(linesOfFile().value(2), QStringLiteral("Workdir: ") + ctx.workDir);
+    appendErrorLog(ctx, QStringLiteral("second"));
+    const QStringList lines = linesOfFile();
+    ASSERT_EQ(lines.size(), 8); // seven lines and the end of the last
+    EXPECT_EQ(lines[2], QStringLiteral("Workdir: ") + ctx.workDir);
+    EXPECT_EQ(lines[6], QStringLiteral("13.07.09 - second"));
+}
+
 } // namespace

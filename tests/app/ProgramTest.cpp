@@ -32,6 +32,13 @@ TEST(Program, StartsWritesItsBannerAndShutsDownCleanlyWhenAskedToEnd) {
     EXPECT_TRUE(lines[0].endsWith(QString(97, u'*')));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" - Solmira (1.0.0.0) is starting up.")));
 
+    // Once the settings have placed the window, the close saves its position.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return readLines(log).join(u'\n').contains(
+                QStringLiteral("Completed loading settings."));
+        },
+        std::chrono::seconds(30)));
     program.terminate(); // like the session asking the program to close
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

@@ -2,6 +2,7 @@
 #include "app/formSplash.h"
 #include "platform/Application.h"
 #include "platform/IniFile.h"
+#include "platform/TextFile.h"
 #include "platform/Timer.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -223,14 +225,31 @@ TEST_F(StartupTest, ShutDownWritesTheLastLineAndFreesTheLogAndLocks) {
     EXPECT_FALSE(logLines().back().endsWith(QStringLiteral("after the end")));
 }
 
-TEST_F(StartupTest, AnUnreadableLogIsMovedAsideAndStartUpGoesOn) {
-    QDir().mkpath(workDir() + QStringLiteral("solmiro.log/inside")); // cannot be read as a file
+struct UnreadableLogCase {
+    const char* name;
+    QByteArray file; // empty: a folder where the file should be
+};
+
+class StartupWithAnUnreadableLog : public StartupTest,
+                                   public ::testing::WithParamInterface<UnreadableLogCase> {};
+
+TEST_P(StartupWithAnUnreadableLog, MovesItAsideAndGoesOn) {
+    const QString log = workDir() + QStringLiteral("solmiro.log");
+    if (GetParam().file.isEmpty()) {
+        QDir().mkpath(log + QStringLiteral("/inside")); // cannot be read as a file
+    } else {
+        QDir().mkpath(workDir());
+        testsupport::writeFile(log, GetParam().file);
+    }
     main->FormCreate();
     EXPECT_TRUE(main->tmrStartup->enabled());
     const QStringList aside =
         QDir(workDir()).entryList({QStringLiteral("solmiro.log.unreadable-*")}, QDir::AllEntries);
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_TRUE(QDir(workDir() + aside[0] + QStringLiteral("/inside")).exists()); // nothing lost
+    if (GetParam().file.isEmpty())
+        EXPECT_TRUE(QDir(workDir() + aside[0] + QStringLiteral("/inside")).exists());
+    else
+        EXPECT_EQ(testsupport::readFile(workDir() + aside[0]), GetParam().file); // nothing lost
     EXPECT_TRUE(logLines()[1].endsWith(QStringLiteral("is starting up.")));
     const QStringList errors =
         QDir(workDir() + QStringLiteral("Error Logs")).entryList(QDir::Files);
@@ -238,6 +257,86 @@ TEST_F(StartupTest, AnUnreadableLogIsMovedAsideAndStartUpGoesOn) {
     const QStringList errorLines = readLines(workDir() + QStringLiteral("Error Logs/") + errors[0]);
     EXPECT_TRUE(errorLines.back().contains(QStringLiteral("The activity log could not be read")));
     EXPECT_TRUE(errorLines.back().contains(aside[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, StartupWithAnUnreadableLog,
+                         ::testing::Values(UnreadableLogCase{"AFolder", QByteArray()},
+                                           UnreadableLogCase{"AGiantLine",
+                                                             "old\r\n" + QByteArray(20 << 20, 'x') +
+                                                                 "\r\nnew\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A signal asking the program to end is handled at the first event pump of FormCreate,
+// before the settings have placed the window, as a close request like this one.
+TEST_F(StartupTest, ACloseRequestBeforeTheWindowIsPlacedKeepsTheRememberedPosition) {
+    QDir().mkpath(workDir());
+    const QByteArray ini = "[General]\r\nMainFormLastXPos=123\r\nMainFormLastYPos=45\r\n";
+    testsupport::writeFile(workDir() + QStringLiteral("solmiro.ini"), ini);
+    QTimer::singleShot(0, main.get(), [this] { main->close(); });
+    main->FormCreate();
+    EXPECT_TRUE(main->MustClose);
+    EXPECT_TRUE(platform::terminated());
+    platform::IniFile settings(main->IniFileName);
+    EXPECT_EQ(
+        settings.readInteger(QStringLiteral("General"), QStringLiteral("MainFormLastXPos"), -1),
+        123);
+    EXPECT_EQ(
+        settings.readInteger(QStringLiteral("General"), QStringLiteral("MainFormLastYPos"), -1),
+        45);
+    // Once placed, a close request saves where the window is.
+    main->move(200, 100);
+    main->FormCloseQuery();
+    EXPECT_EQ(
+        settings.readInteger(QStringLiteral("General"), QStringLiteral("MainFormLastXPos"), -1),
+        main->pos().x());
+}
+
+// Temporary files that replaces interrupted by a crash left behind go at start-up; files
+// the program did not make stay, whatever their names.
+TEST_F(StartupTest, LeftoverTemporaryFilesAreRemovedAndNothingElse) {
+    QDir().mkpath(workDir() + QStringLiteral("Error Logs"));
+    const QStringList leftovers{QStringLiteral("solmiro.log.solmira-tmp-Ab12Cd"),
+                                QStringLiteral("solmiro.ini.solmira-tmp-000000"),
+                                QStringLiteral("Error Logs/2016-05-04.txt.solmira-tmp-q1W2e3")};
+    const QStringList kept{QStringLiteral("solmiro.log.bak"), QStringLiteral("solmiro.log.XyZ123"),
+                           QStringLiteral("notes.solmira-tmp"),
+                           QStringLiteral("Error Logs/2016-05-04.txt.old")};
+    for (const QString& name : leftovers + kept)
+        testsupport::writeFile(workDir() + name, "x");
+    main->FormCreate();
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFile::exists(workDir() + name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(workDir() + name)) << name.toStdString();
+}
+
+// The work folder under documents named in another script: both logs are written there
+// and name it as it is named.
+TEST(StartupInANonLatinFolder, BothLogsRoundTripTheFoldersName) {
+    platform::resetTerminatedForTests();
+    QTemporaryDir base;
+    const QString docs = base.path() + QStringLiteral("/Документы");
+    QDir().mkpath(docs);
+    testsupport::ScopedEnv env("SOLMIRA_DOCUMENTS", docs.toUtf8());
+    TfrmMain main;
+    frmMain = &main;
+    main.FormCreate();
+    const QString workDir = docs + QStringLiteral("/Solmira/");
+    EXPECT_EQ(main.WorkDir, workDir);
+    main.LogError(QStringLiteral("in ") + workDir);
+    main.WriteLog(QStringLiteral("in ") + workDir);
+    const auto log = platform::loadTextFile(workDir + QStringLiteral("solmiro.log"));
+    EXPECT_TRUE(log.lines.back().endsWith(QStringLiteral(" - in ") + workDir));
+    const QStringList errorLogs =
+        QDir(workDir + QStringLiteral("Error Logs")).entryList(QDir::Files);
+    ASSERT_EQ(errorLogs.size(), 1);
+    const auto errors =
+        platform::loadTextFile(workDir + QStringLiteral("Error Logs/") + errorLogs[0]);
+    EXPECT_EQ(errors.lines[2], QStringLiteral("Workdir: ") + workDir);
+    EXPECT_TRUE(errors.lines.back().endsWith(QStringLiteral(" - in ") + workDir));
+    main.FormDestroy();
+    frmMain = nullptr;
+    platform::resetTerminatedForTests();
 }
 
 TEST_F(StartupTest, DisplayChangeRestoresTheFixedSize) {

@@ -4,10 +4,8 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -15,16 +13,28 @@ using platform::TextEncoding;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-struct BomCase {
+QByteArray utf16(const QString& s, bool little) {
+    QByteArray out;
+    for (QChar c : s) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out += little ? QByteArray{&lo, 1} + QByteArray{&hi, 1}
+                      : QByteArray{&hi, 1} + QByteArray{&lo, 1};
+    }
+    return out;
+}
+
+struct EncodingCase {
     const char* name;
     QByteArray file;
     TextEncoding encoding;
+    QByteArray savedStart; // how the file starts once a line has been added
 };
 
-class TextFileEncodings : public ::testing::TestWithParam<BomCase> {};
+class TextFileEncodings : public ::testing::TestWithParam<EncodingCase> {};
 
-// A file is read in the character set its byte-order mark names and written back in
-// that set with its mark; lines end in CR LF after saving whatever they had before.
+// A file is read in the character set its byte-order mark names, or, without a mark, in
+// UTF-8 when it is valid UTF-8 and else in Latin-1, and written back in that set (with
+// its mark); lines end in CR LF after saving whatever they had before.
 TEST_P(TextFileEncodings, ReadsAndWritesBackInTheSameCharacterSet) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.txt"));
@@ -38,63 +48,99 @@ TEST_P(TextFileEncodings, ReadsAndWritesBackInTheSameCharacterSet) {
     EXPECT_EQ(again.encoding, GetParam().encoding);
     EXPECT_EQ(again.lines, (QStringList{QStringLiteral("Grüße"), QStringLiteral("two"),
                                         QStringLiteral("three")}));
-    const QByteArray bytes = readFile(path);
-    switch (GetParam().encoding) {
-    case TextEncoding::Ansi:
-        EXPECT_TRUE(bytes.startsWith("Gr\xFC\xDF"
-                                     "e\r\ntwo\r\nthree\r\n"));
-        break;
-    case TextEncoding::Utf8:
-        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFGr"));
-        break;
-    case TextEncoding::Utf16LE:
-        EXPECT_TRUE(bytes.startsWith(QByteArray("\xFF\xFEG\0", 4)));
-        break;
-    case TextEncoding::Utf16BE:
-        EXPECT_TRUE(bytes.startsWith(QByteArray("\xFE\xFF\0G", 4)));
-        break;
-    }
-}
-
-QByteArray utf16(const QString& s, bool little) {
-    QByteArray out;
-    for (QChar c : s) {
-        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
-        out += little ? QByteArray{&lo, 1} + QByteArray{&hi, 1}
-                      : QByteArray{&hi, 1} + QByteArray{&lo, 1};
-    }
-    return out;
+    EXPECT_TRUE(readFile(path).startsWith(GetParam().savedStart))
+        << readFile(path).toHex(' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Marks, TextFileEncodings,
     ::testing::Values(
-        BomCase{"Latin1",
-                QByteArray("Gr\xFC\xDF"
-                           "e\r\ntwo\r\n"),
-                TextEncoding::Ansi},
-        BomCase{"Utf8",
-                QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
-                           "e\ntwo"),
-                TextEncoding::Utf8},
-        BomCase{"Utf16LE",
-                QByteArray("\xFF\xFE", 2) + utf16(QStringLiteral("Grüße\r\ntwo\r\n"), true),
-                TextEncoding::Utf16LE},
-        BomCase{"Utf16BE", QByteArray("\xFE\xFF", 2) + utf16(QStringLiteral("Grüße\rtwo"), false),
-                TextEncoding::Utf16BE}),
+        EncodingCase{"Latin1",
+                     QByteArray("Gr\xFC\xDF"
+                                "e\r\ntwo\r\n"),
+                     TextEncoding::Latin1,
+                     QByteArray("Gr\xFC\xDF"
+                                "e\r\ntwo\r\nthree\r\n")},
+        EncodingCase{"Utf8WithoutMark",
+                     QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                "e\ntwo"),
+                     TextEncoding::Utf8,
+                     QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                "e\r\ntwo\r\nthree\r\n")},
+        EncodingCase{"Utf8",
+                     QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                                "e\ntwo"),
+                     TextEncoding::Utf8WithMark, QByteArray("\xEF\xBB\xBFGr\xC3\xBC")},
+        EncodingCase{"Utf16LE",
+                     QByteArray("\xFF\xFE", 2) + utf16(QStringLiteral("Grüße\r\ntwo\r\n"), true),
+                     TextEncoding::Utf16LE, QByteArray("\xFF\xFEG\0", 4)},
+        EncodingCase{"Utf16BE",
+                     QByteArray("\xFE\xFF", 2) + utf16(QStringLiteral("Grüße\rtwo"), false),
+                     TextEncoding::Utf16BE, QByteArray("\xFE\xFF\0G", 4)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TextFile, ExactBytesOfALatin1File) {
+TEST(TextFile, ExactBytesOfEachEncoding) {
+    const QStringList lines{QStringLiteral("a\u00FF"), QString(), QStringLiteral("b")};
+    EXPECT_EQ(platform::encodeText(lines, TextEncoding::Utf8),
+              QByteArray("a\xC3\xBF\r\n\r\nb\r\n"));
+    EXPECT_EQ(platform::encodeText(lines, TextEncoding::Latin1), QByteArray("a\xFF\r\n\r\nb\r\n"));
+    EXPECT_EQ(platform::encodeText({QStringLiteral("x")}, TextEncoding::Utf8WithMark),
+              QByteArray("\xEF\xBB\xBFx\r\n"));
+    EXPECT_EQ(platform::encodeText({}, TextEncoding::Utf8), QByteArray());
+    // What follows a file's existing lines carries no mark.
+    EXPECT_EQ(platform::encodeLines({QStringLiteral("x")}, TextEncoding::Utf16LE),
+              QByteArray("x\0\r\0\n\0", 6));
+    // A new file is written without a mark in UTF-8.
+    EXPECT_EQ(platform::TextLines{}.encoding, TextEncoding::Utf8);
+}
+
+// A log line holds reply bytes one per character; whatever the file's encoding, they
+// come back as the same characters.
+TEST(TextFile, BytesHeldAsCharactersRoundTrip) {
+    QString bytes;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\n')
+            bytes += QChar(char16_t(b));
+    }
+    for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Latin1}) {
+        const auto back = platform::decodeText(platform::encodeText({bytes, bytes}, encoding));
+        EXPECT_EQ(back.encoding, encoding);
+        EXPECT_EQ(back.lines, (QStringList{bytes, bytes}));
+    }
+}
+
+struct MarksCase {
+    const char* name;
+    QByteArray mark;
+    QByteArray text; // "x", CR LF in the file's encoding
+};
+
+class TextFileRepeatedMarks : public ::testing::TestWithParam<MarksCase> {};
+
+// Only the first mark names the encoding; the ones after it are text and stay.
+TEST_P(TextFileRepeatedMarks, OnlyTheFirstMarkIsTakenOff) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.txt"));
-    platform::saveTextFile(path, {QStringLiteral("a\u00FF"), QString(), QStringLiteral("b")},
-                           TextEncoding::Ansi);
-    EXPECT_EQ(readFile(path), QByteArray("a\xFF\r\n\r\nb\r\n"));
-    platform::saveTextFile(path, {}, TextEncoding::Ansi);
-    EXPECT_EQ(readFile(path), QByteArray());
-    platform::saveTextFile(path, {QStringLiteral("x")}, TextEncoding::Utf8);
-    EXPECT_EQ(readFile(path), QByteArray("\xEF\xBB\xBFx\r\n"));
+    for (const int marks : {2, 3}) {
+        const QByteArray bytes = GetParam().mark.repeated(marks) + GetParam().text;
+        writeFile(path, bytes);
+        for (int load = 0; load < 3; ++load) {
+            const auto text = platform::loadTextFile(path);
+            ASSERT_EQ(text.lines.size(), 1);
+            EXPECT_EQ(text.lines[0], QString(marks - 1, QChar(0xFEFF)) + u'x');
+            platform::saveTextFile(path, text.lines, text.encoding);
+            EXPECT_EQ(readFile(path), bytes) << marks << " marks, load " << load;
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Marks, TextFileRepeatedMarks,
+                         ::testing::Values(MarksCase{"Utf8", "\xEF\xBB\xBF", "x\r\n"},
+                                           MarksCase{"Utf16LE", QByteArray("\xFF\xFE", 2),
+                                                     QByteArray("x\0\r\0\n\0", 6)},
+                                           MarksCase{"Utf16BE", QByteArray("\xFE\xFF", 2),
+                                                     QByteArray("\0x\0\r\0\n", 6)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextFile, LineEndsOfEveryKindSplitTheSameWay) {
     EXPECT_EQ(platform::decodeText("a\r\nb\nc\rd").lines, (QStringList{"a", "b", "c", "d"}));
@@ -105,42 +151,133 @@ TEST(TextFile, LineEndsOfEveryKindSplitTheSameWay) {
 
 TEST(TextFile, MissingFileThrows) {
     QTemporaryDir dir;
-    EXPECT_THROW(platform::loadTextFile(dir.filePath(QStringLiteral("none.txt"))), platform::Error);
-}
-
-TEST(TextFile, ReplacingKeepsPermissionsAndLeavesNoTemporaryFiles) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("f.txt"));
-    writeFile(path, "old\r\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    platform::saveTextFile(path, {QStringLiteral("new")}, TextEncoding::Ansi);
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("f.txt")});
+    const QString path = dir.filePath(QStringLiteral("none.txt"));
+    EXPECT_THROW(platform::loadTextFile(path), platform::Error);
+    EXPECT_THROW(platform::loadTextFileTail(path, 10, 100), platform::Error);
 }
 
 TEST(TextFile, WritingIntoAMissingFolderThrows) {
     QTemporaryDir dir;
     EXPECT_THROW(platform::saveTextFile(dir.filePath(QStringLiteral("gone/f.txt")),
-                                        {QStringLiteral("x")}, TextEncoding::Ansi),
+                                        {QStringLiteral("x")}, TextEncoding::Utf8),
                  platform::Error);
 }
 
-TEST(TextFile, AFailedWriteLeavesTheOldFileWhole) {
-    QTemporaryDir dir;
-    const QString sub = dir.filePath(QStringLiteral("locked"));
-    QDir().mkpath(sub);
-    const QString path = sub + QStringLiteral("/f.txt");
-    writeFile(path, "keep me\r\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(sub).constData(), 0500), 0);
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+// ---- The newest lines of a file, read from its end ----
+
+struct TailCase {
+    const char* name;
+    QString text; // written in the case's encoding
+    TextEncoding encoding;
+    QStringList expected; // the newest three lines
+};
+
+QByteArray inEncoding(const QString& text, TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Utf16LE:
+        return QByteArray("\xFF\xFE", 2) + utf16(text, true);
+    case TextEncoding::Utf16BE:
+        return QByteArray("\xFE\xFF", 2) + utf16(text, false);
+    case TextEncoding::Utf8WithMark:
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    case TextEncoding::Latin1:
+        return text.toLatin1();
+    case TextEncoding::Utf8:
+        break;
     }
-    EXPECT_THROW(platform::saveTextFile(path, {QStringLiteral("new")}, TextEncoding::Ansi),
-                 platform::Error);
-    ::chmod(QFile::encodeName(sub).constData(), 0700);
-    EXPECT_EQ(readFile(path), QByteArray("keep me\r\n"));
+    return text.toUtf8();
 }
+
+class TextFileTail : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(TextFileTail, ReadsTheNewestLines) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.log"));
+    writeFile(path, inEncoding(GetParam().text, GetParam().encoding));
+    const auto tail = platform::loadTextFileTail(path, 3, 100000);
+    EXPECT_EQ(tail.encoding, GetParam().encoding);
+    EXPECT_EQ(tail.lines, GetParam().expected);
+}
+
+// Lines long enough that the newest three span more than one block read from the end.
+const QString kLong = QString(30000, u'l');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TextFileTail,
+    ::testing::Values(
+        TailCase{"CrLf", "a\r\nb\r\nc\r\nd\r\ne\r\n", TextEncoding::Utf8, {"c", "d", "e"}},
+        TailCase{"NoFinalLineEnd", "a\r\nb\r\nc\r\nd\r\ne", TextEncoding::Utf8, {"c", "d", "e"}},
+        TailCase{"LoneCrAndLf", "a\rb\nc\rd\ne\r", TextEncoding::Utf8, {"c", "d", "e"}},
+        TailCase{"EmptyLines", "a\r\n\r\n\r\nb\r\n", TextEncoding::Utf8, {"", "", "b"}},
+        TailCase{"FewerLines", "a\r\nb\r\n", TextEncoding::Utf8, {"a", "b"}},
+        TailCase{"Empty", "", TextEncoding::Utf8, {}},
+        TailCase{
+            "Latin1", "a\r\nb\u00FC\r\nc\r\nd\r\n", TextEncoding::Latin1, {"b\u00FC", "c", "d"}},
+        TailCase{"Utf8WithMark", "a\r\nb\r\nc\r\n", TextEncoding::Utf8WithMark, {"a", "b", "c"}},
+        TailCase{"SecondMarkStays",
+                 "\uFEFFa\r\nb\r\nc\r\n",
+                 TextEncoding::Utf8WithMark,
+                 {"\uFEFFa", "b", "c"}},
+        // U+0A0D and U+0D0A hold the bytes of CR and LF without being line ends.
+        TailCase{"Utf16LE",
+                 "a\r\n\u0A0D\u0D0A\r\nc\r\nd\r\n",
+                 TextEncoding::Utf16LE,
+                 {"\u0A0D\u0D0A", "c", "d"}},
+        TailCase{"Utf16BE", "a\r\nb\r\n\u0A0Dc\r\nd", TextEncoding::Utf16BE, {"b", "\u0A0Dc", "d"}},
+        TailCase{"AcrossBlocks",
+                 "a\r\n" + kLong + "1\r\n" + kLong + "2\r\n" + kLong + "3\r\n",
+                 TextEncoding::Utf8,
+                 {kLong + "1", kLong + "2", kLong + "3"}},
+        TailCase{"AcrossBlocksUtf16",
+                 "a\r\n" + kLong + "1\r\n" + kLong + "2\r\n" + kLong + "3",
+                 TextEncoding::Utf16LE,
+                 {kLong + "1", kLong + "2", kLong + "3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file without a mark is judged by what is read of it: older lines that are not UTF-8
+// are neither read nor looked at.
+TEST(TextFileTailRead, OlderLinesAreNotRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.log"));
+    QByteArray bytes = "\xFC old Latin-1 line\r\n";
+    bytes += QByteArray(20 * 1024 * 1024, 'x'); // one giant old line
+    bytes += "\r\nneu \xC3\xBC\r\nlast\r\n";
+    writeFile(path, bytes);
+    const auto tail = platform::loadTextFileTail(path, 2, 100);
+    EXPECT_EQ(tail.encoding, TextEncoding::Utf8);
+    EXPECT_EQ(tail.lines, (QStringList{QStringLiteral("neu ü"), QStringLiteral("last")}));
+}
+
+struct LongLineCase {
+    const char* name;
+    QByteArray file;
+    bool throws;
+};
+
+class TextFileTailLongLines : public ::testing::TestWithParam<LongLineCase> {};
+
+TEST_P(TextFileTailLongLines, ALineOverTheLimitAmongTheNewestThrows) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.log"));
+    writeFile(path, GetParam().file);
+    if (GetParam().throws)
+        EXPECT_THROW(platform::loadTextFileTail(path, 3, 1000), platform::Error);
+    else
+        EXPECT_NO_THROW(platform::loadTextFileTail(path, 3, 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, TextFileTailLongLines,
+    ::testing::Values(
+        LongLineCase{"AtTheLimit", "a\r\n" + QByteArray(1000, 'x') + "\r\nb\r\n", false},
+        LongLineCase{"OverTheLimit", "a\r\n" + QByteArray(1001, 'x') + "\r\nb\r\n", true},
+        // 1000 characters of two bytes each
+        LongLineCase{"AtTheLimitInUtf8", "a\r\n" + QByteArray("\xC3\xBC").repeated(1000), false},
+        LongLineCase{"OverTheLimitInLatin1", "a\r\n\xFC" + QByteArray(1000, 'x'), true},
+        LongLineCase{"OlderThanTheNewest", QByteArray(5000, 'x') + "\r\na\r\nb\r\nc\r\n", false},
+        LongLineCase{"OneGiantLine", QByteArray(20 * 1024 * 1024, 'x'), true},
+        LongLineCase{"GiantLineThenShortOnes",
+                     "a\r\n" + QByteArray(20 * 1024 * 1024, 'x') + "\r\nb\r\nc\r\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
