@@ -62,15 +62,33 @@ int writeAll(int fd, const QByteArray& bytes) {
     return 0;
 }
 
+// The process's umask, read without changing it: umask() can only be read by setting it,
+// and two threads replacing files at once (the GUI thread and the command thread both
+// write logs) could then leave it at 0 for good.
+mode_t currentUmask() {
+    // /proc files report a size of 0, so they are read whole rather than up to their size.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    return 022; // the usual desktop mask, should /proc not tell
+}
+
 // A replaced file keeps its own permissions; a new one gets the usual ones for the
 // user's umask (mkstemp made the temporary file for the owner only).
 mode_t modeFor(const QByteArray& target) {
     struct stat existing {};
     if (::stat(target.constData(), &existing) == 0)
         return existing.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~currentUmask();
 }
 
 // A rename reaches the disk with the folder that holds the name. The new content is in

@@ -1,6 +1,7 @@
 #include "platform/FileWriting.h"
 
 #include "platform/Error.h"
+#include "support/FileRights.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -33,6 +34,20 @@ TEST(FileWriting, ReplacingKeepsPermissionsAndLeavesNoTemporaryFiles) {
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("f.txt")});
 }
 
+// A new file gets the permissions the user's umask leaves, and replacing it leaves the
+// umask itself as it was.
+TEST(FileWriting, ANewFileFollowsTheUmask) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.txt"));
+    const mode_t saved = ::umask(027);
+    platform::replaceFileAtomically(path, "new\r\n");
+    const mode_t after = ::umask(saved);
+    EXPECT_EQ(after, mode_t(027));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 TEST(FileWriting, AFailedWriteLeavesTheOldFileWhole) {
     QTemporaryDir dir;
     const QString sub = dir.filePath(QStringLiteral("locked"));
@@ -40,10 +55,10 @@ TEST(FileWriting, AFailedWriteLeavesTheOldFileWhole) {
     const QString path = sub + QStringLiteral("/f.txt");
     writeFile(path, "keep me\r\n");
     ASSERT_EQ(::chmod(QFile::encodeName(sub).constData(), 0500), 0);
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    {
+        const testsupport::WithoutFileRightsOverride asAUser;
+        EXPECT_THROW(platform::replaceFileAtomically(path, "new\r\n"), platform::Error);
     }
-    EXPECT_THROW(platform::replaceFileAtomically(path, "new\r\n"), platform::Error);
     ::chmod(QFile::encodeName(sub).constData(), 0700);
     EXPECT_EQ(readFile(path), QByteArray("keep me\r\n"));
 }

@@ -1,18 +1,18 @@
 #include "platform/IniFile.h"
 
 #include "platform/Error.h"
+#include "support/FileRights.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 using testsupport::readFile;
+using testsupport::WithoutFileRightsOverride;
 using testsupport::writeFile;
 
 struct ValueCase {
@@ -119,32 +119,6 @@ TEST(IniFile, AFailedWriteNamesTheFile) {
         EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + path);
     }
 }
-
-// While it lives, the calling thread reads files as their permissions say even when it
-// runs as root: the rights to override them are dropped from its effective set (and
-// given back at the end).
-class WithoutFileRightsOverride {
-public:
-    WithoutFileRightsOverride() {
-        active_ = ::syscall(SYS_capget, &header_, saved_) == 0;
-        if (!active_)
-            return;
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-    }
-    ~WithoutFileRightsOverride() {
-        if (active_)
-            ::syscall(SYS_capset, &header_, saved_);
-    }
-    WithoutFileRightsOverride(const WithoutFileRightsOverride&) = delete;
-    WithoutFileRightsOverride& operator=(const WithoutFileRightsOverride&) = delete;
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool active_ = false;
-};
 
 // A settings file that is there but may not be read is neither read as settings nor
 // replaced: a write would otherwise leave only its own key.
