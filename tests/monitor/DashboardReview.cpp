@@ -78,7 +78,14 @@ TEST_F(DashboardReview, TheMainWindowShowsTheSamplesInItsPanelsAndOnItsDials) {
     w.tmrPollTimer(); // the clock panel
     w.show();
     w.PageControl1->setCurrentIndex(0);
-    testsupport::pumpFor(std::chrono::milliseconds(50));
+    // Each dial draws from its first size notification on.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (const DashDialSettings& settings : dashboardDials()) {
+            if (dial(settings.dial)->CurrentGeometry().InnerHalfAxes.isNull())
+                return false;
+        }
+        return true;
+    }));
     const QImage picture = w.grab().toImage();
     ASSERT_EQ(picture.size(), QSize(TfrmMain::kClientWidth, TfrmMain::kClientHeight));
     EXPECT_TRUE(picture.save(reviewFile("mainWindow.png")));
