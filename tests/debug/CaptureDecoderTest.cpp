@@ -118,7 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kNone},
         LineCase{"NonHexPairReadsAsQuestionMark", "CLASS_INTERFACE\tzz 50 0d", "zz 50 0d [?P\r]",
                  kNone},
-        // Only 50 characters after the marker count: this 0d lies just past them.
+        // Only 50 characters after the marker count: this 0d ends just inside them, at
+        // 49 and 50 (three tabs, then fifteen bytes of three characters)...
+        LineCase{"CarriageReturnEndingTheDataWindow",
+                 "CLASS_INTERFACE\t\t\t51 50 49 47 53 51 50 49 47 53 51 50 49 47 53 0d",
+                 "51 50 49 47 53 51 50 49 47 53 51 50 49 47 53 0d [QPIGSQPIGSQPIGS\r]", kNone},
+        // ...and this one starts at the 50th, just too late.
         LineCase{"CarriageReturnPastTheDataWindow",
                  "CLASS_INTERFACE\t51 50 49 47 53 51 50 49 47 53 51 50 49 47 53 51 0d", "5 [?]",
                  kNone},
@@ -171,11 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
             host("51 58 0d 00") + device("28 4e 41 4b 0d 00\t0x00000000\t(NAK."),
             expected({"51 58 0d [QX\r]", "28 4e 41 4b 0d [(NAK\r]", "[QX\r] = [(NAK\r]", "", ""},
                      kNone)},
+        // The further line holds no 0d of its own: the one already gathered shows the
+        // reply again.
         CaptureCase{"FurtherDeviceLineShowsTheReplyAgainExtended",
-                    host("51 54 0d") + device("28 31 0d\t0x00000000\t(1.") + device("32 0d"),
+                    host("51 54 0d") + device("28 31 0d\t0x00000000\t(1.") +
+                        device("32 33\t0x00000000\t23"),
                     expected({"51 54 0d [QT\r] - QT - System Time Enquiry", "28 31 0d [(1\r]",
-                              "[QT\r] - QT - System Time Enquiry = [(1\r]", "", "", "32 0d [2\r]",
-                              "[QT\r] - QT - System Time Enquiry = [(1\r2\r]", "", ""},
+                              "[QT\r] - QT - System Time Enquiry = [(1\r]", "", "", "32 33 [23]",
+                              "[QT\r] - QT - System Time Enquiry = [(1\r23]", "", ""},
                              "QT")},
         CaptureCase{"OpeningParenthesisStartsANewReply",
                     device("28 31 0d\t0x00000000\t(1.") + device("28 32 0d\t0x00000000\t(2."),

@@ -3,6 +3,7 @@
 #include "app/formMain.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -14,6 +15,21 @@ using devlink::SplitFrame;
 
 QByteArray hex(const char* text) {
     return QByteArray::fromHex(text);
+}
+
+// CRC-16/XMODEM a bit at a time, then the byte adjustment: written apart from the
+// program's table walk a nibble at a time, so that each can check the other.
+quint16 bitwiseCrc(const QByteArray& bytes) {
+    unsigned crc = 0;
+    for (const char byte : bytes) {
+        crc ^= unsigned(quint8(byte)) << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
+    }
+    const auto adjust = [](unsigned b) {
+        return (b == '(' || b == '\r' || b == '\n') ? b + 1 : b;
+    };
+    return quint16(adjust(crc >> 8) << 8 | adjust(crc & 0xFF));
 }
 
 TEST(CrcTable, IsTheXmodemByteTable) {
@@ -42,9 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
         CrcCase{QStringLiteral("VFW"), 0x6116}, CrcCase{QStringLiteral("123456789"), 0x31C3},
         // 28 02 and 0D D5 before the adjustment.
         CrcCase{QStringLiteral("F"), 0x2902}, CrcCase{QStringLiteral("0D"), 0x0ED5},
-        CrcCase{QString(), 0x0000},
+        // Check values with a leading zero digit: 0A 7F before the adjustment.
+        CrcCase{QStringLiteral("QEM"), 0x02AE}, CrcCase{QStringLiteral("QCHGS"), 0x00E2},
+        CrcCase{QStringLiteral("CHTL"), 0x0B7F}, CrcCase{QString(), 0x0000},
         // Above 0xFF the character's bits 4..11 pick the first table entry.
         CrcCase{QStringLiteral("\u0141"), 0x6BD4}, CrcCase{QStringLiteral("A\u0141"), 0x5529}));
+
+TEST(Crc, AgreesWithABitwiseCrcOnEveryTextOfOneAndTwoBytes) {
+    for (unsigned first = 0; first < 256; ++first) {
+        for (int second = -1; second < 256; ++second) {
+            QByteArray bytes(1, char(first));
+            if (second >= 0)
+                bytes += char(second);
+            ASSERT_EQ(GetCRC(QString::fromLatin1(bytes)), bitwiseCrc(bytes))
+                << bytes.toHex().data();
+        }
+    }
+}
 
 TEST(CrcAdjustment, RaisesEachByteThatIsAParenthesisCrOrLf) {
     const std::pair<quint16, quint16> cases[] = {
@@ -77,6 +107,10 @@ struct FrameCase {
     QByteArray expected; // without the closing carriage return
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Frames : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(Frames, AreByteExact) {
@@ -85,19 +119,33 @@ TEST_P(Frames, AreByteExact) {
               c.expected.toHex(' ').toUpper());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Frames,
-    ::testing::Values(
-        FrameCase{"QpigsWithoutCrc", QStringLiteral("QPIGS"), ctPoll, false,
-                  hex("5E50303036515049475300").chopped(1)},
-        FrameCase{"QtWithoutCrc", QStringLiteral("QT"), ctPoll, false, hex("5E503030335154")},
-        FrameCase{"PiWithCrc", QStringLiteral("PI"), ctPoll, true, hex("5E5030303550 49D752")},
-        // 0x16 is below the blank and stays in the frame like any byte.
-        FrameCase{"VfwWithCrc", QStringLiteral("VFW"), ctPoll, true, hex("5E50303036564657 6116")},
-        FrameCase{"SettingHeader", QStringLiteral("QPIGS"), ctSet, false,
-                  hex("5E53303036515049475300").chopped(1)},
-        FrameCase{"AdjustedCrcByte", QStringLiteral("F"), ctPoll, true, hex("5E50303034462902")}),
-    [](const auto& info) { return std::string(info.param.name); });
+const FrameCase kFrames[] = {
+    {"QpigsWithoutCrc", QStringLiteral("QPIGS"), ctPoll, false,
+     hex("5E50303036515049475300").chopped(1)},
+    {"QtWithoutCrc", QStringLiteral("QT"), ctPoll, false, hex("5E503030335154")},
+    {"PiWithCrc", QStringLiteral("PI"), ctPoll, true, hex("5E5030303550 49D752")},
+    // 0x16 is below the blank and stays in the frame like any byte.
+    {"VfwWithCrc", QStringLiteral("VFW"), ctPoll, true, hex("5E50303036564657 6116")},
+    {"SettingHeader", QStringLiteral("QPIGS"), ctSet, false,
+     hex("5E53303036515049475300").chopped(1)},
+    {"AdjustedCrcByte", QStringLiteral("F"), ctPoll, true, hex("5E50303034462902")},
+    // Both CRC bytes go out even when the check value has leading zero digits.
+    {"CrcBelow0x1000", QStringLiteral("QEM"), ctPoll, true, hex("5E5030303651454D 02AE")},
+    {"CrcBelow0x100", QStringLiteral("QCHGS"), ctPoll, true, hex("5E503030385143484753 00E2")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Frames, ::testing::ValuesIn(kFrames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The check values in the table above come from the bitwise CRC, not from the program.
+TEST(FrameTable, EndsEachFrameWithCrcInTheBitwiseCrcOfItsCommand) {
+    for (const FrameCase& c : kFrames) {
+        if (!c.crc)
+            continue;
+        const QByteArray end = c.expected.right(2);
+        EXPECT_EQ(quint8(end[0]) << 8 | quint8(end[1]), bitwiseCrc(c.command.toLatin1())) << c.name;
+    }
+}
 
 TEST(FrameLength, CountsCommandCrcAndCarriageReturnAndGrowsPastThreeDigits) {
     EXPECT_TRUE(BuildFrame(QString(998, u'A'), ctPoll, false).startsWith("^P999A"));

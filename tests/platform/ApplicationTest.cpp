@@ -25,7 +25,8 @@ TEST(MessageLoop, TerminateBeforeTheLoopMakesItReturnAtOnce) {
     EXPECT_EQ(platform::runMessageLoop(), 0);
     EXPECT_FALSE(ranLoop);
     platform::resetTerminatedForTests();
-    testsupport::pumpFor(std::chrono::milliseconds(5)); // drain the pending single shot
+    // The single shot is still pending: it runs now, while what it refers to lives.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ranLoop; }));
 }
 
 TEST(MessageLoop, TerminateInsideANestedPumpEndsTheLoopOnceTheHandlerReturns) {

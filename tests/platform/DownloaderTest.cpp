@@ -7,6 +7,9 @@
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,10 +69,31 @@ TEST(Downloader, OnlyWebAddressesAreFetched) {
     }
 }
 
+// Holds back the timer events of an object's own timers until a condition holds. A
+// short time-out counts from the start of a download, and a busy machine may take
+// longer than that to bring the request to the server; held back, the time-out can
+// only end a download the server has.
+class HoldTimers : public QObject {
+public:
+    HoldTimers(QObject& owner, std::function<bool()> until) : until_(std::move(until)) {
+        for (QTimer* timer : owner.findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            timer->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::Timer && !until_();
+    }
+
+private:
+    std::function<bool()> until_;
+};
+
 TEST(Downloader, AServerThatNeverAnswersRunsIntoTheTimeOut) {
     LocalHttpServer server;
     server.respond("/silent", LocalHttpServer::silent());
     Downloader download;
+    const HoldTimers hold(download, [&] { return !server.paths.isEmpty(); });
     download.setTimeout(150);
     download.start(server.url("/silent"));
     ASSERT_TRUE(waitUntil([&] { return !download.busy(); }));

@@ -2,7 +2,9 @@
 
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,21 +24,23 @@ TEST(Timer, StartsDisabledAndFiresRepeatedlyOnceEnabled) {
     EXPECT_TRUE(waitUntil([&] { return ticks >= 3; }));
 }
 
+// The tests below let a timer fall due while nothing runs the event loop (a sleep of
+// the test's own thread), so that it cannot fire before the step under test, however
+// slow the machine. What they assert does not depend on how late the loop runs after.
+
 TEST(Timer, EnablingARunningTimerDoesNotRestartIt) {
     platform::Timer timer(200);
-    QElapsedTimer since;
-    qint64 firedAfter = -1;
+    int ticks = 0;
     timer.setOnTimer([&] {
         timer.setEnabled(false);
-        firedAfter = since.elapsed();
+        ++ticks;
     });
-    since.start();
     timer.setEnabled(true);
-    // Re-enabling at 120 ms must not push the tick to 320 ms.
-    pumpFor(120ms);
+    QThread::msleep(250);
     timer.setEnabled(true);
-    ASSERT_TRUE(waitUntil([&] { return firedAfter >= 0; }));
-    EXPECT_LT(firedAfter, 300);
+    // Still due: the first pass of the loop runs it. Restarted, it would wait 200 ms.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ticks, 1);
 }
 
 TEST(Timer, ChangingTheIntervalOfARunningTimerRestartsIt) {
@@ -48,7 +52,7 @@ TEST(Timer, ChangingTheIntervalOfARunningTimerRestartsIt) {
         firedAfter = since.elapsed();
     });
     timer.setEnabled(true);
-    pumpFor(100ms);
+    QThread::msleep(200);
     since.start();
     timer.setInterval(160);
     ASSERT_TRUE(waitUntil([&] { return firedAfter >= 0; }));
@@ -58,16 +62,20 @@ TEST(Timer, ChangingTheIntervalOfARunningTimerRestartsIt) {
 }
 
 TEST(Timer, DisablingAndEnablingRestartsTheInterval) {
-    platform::Timer timer(100);
-    int ticks = 0;
-    timer.setOnTimer([&] { ++ticks; });
-    timer.setEnabled(true);
-    for (int i = 0; i < 4; ++i) {
-        pumpFor(40ms);
+    platform::Timer timer(150);
+    QElapsedTimer since;
+    qint64 firedAfter = -1;
+    timer.setOnTimer([&] {
         timer.setEnabled(false);
-        timer.setEnabled(true);
-    }
-    EXPECT_EQ(ticks, 0);
+        firedAfter = since.elapsed();
+    });
+    timer.setEnabled(true);
+    QThread::msleep(200);
+    since.start();
+    timer.setEnabled(false);
+    timer.setEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return firedAfter >= 0; }));
+    EXPECT_GE(firedAfter, 140);
 }
 
 TEST(Timer, AnIntervalOfZeroOrLessNeverFires) {
