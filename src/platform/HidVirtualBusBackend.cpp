@@ -15,12 +15,27 @@ namespace platform {
 // the connection and the backend, and write from the command thread; everything here is
 // guarded by `mutex`.
 struct VirtualBusLink {
+    // A device plugged in on this connection: the channel that reaches it, and the sink that
+    // channel reads into while the device is checked out.
+    struct Slot {
+        const HidChannel* channel = nullptr;
+        HidInputSink* sink = nullptr;
+    };
+
     std::mutex mutex;
     bool alive = true;
     QObject* flushTarget = nullptr; // the backend while it exists
     std::vector<QByteArray> outbox;
     bool flushScheduled = false;
-    std::map<QString, HidInputSink*> open; // devices checked out, by id
+    // By device id. A device that is unplugged is forgotten at once: its old channel may
+    // live on with a holder, and must neither reach nor close a device plugged in again
+    // under the same id.
+    std::map<QString, Slot> plugged;
+
+    Slot* slotOf(const QString& id, const HidChannel* channel) {
+        const auto it = plugged.find(id);
+        return it != plugged.end() && it->second.channel == channel ? &it->second : nullptr;
+    }
 
     void post(const QJsonObject& message) {
         outbox.push_back(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
@@ -43,28 +58,40 @@ class VirtualBusChannel : public HidChannel {
 public:
     VirtualBusChannel(std::shared_ptr<VirtualBusLink> link, QString id)
         : link_(std::move(link)), id_(std::move(id)) {}
-    ~VirtualBusChannel() override { close(); }
+    ~VirtualBusChannel() override {
+        close();
+        std::lock_guard lock(link_->mutex);
+        if (link_->slotOf(id_, this))
+            link_->plugged.erase(id_);
+    }
 
     bool open(HidInputSink& sink, QString& error) override {
         std::lock_guard lock(link_->mutex);
-        if (!link_->alive) {
-            error = QStringLiteral("the virtual HID bus is not connected");
+        VirtualBusLink::Slot* slot = link_->slotOf(id_, this);
+        if (!link_->alive || !slot) {
+            error = link_->alive ? QStringLiteral("the device is gone")
+                                 : QStringLiteral("the virtual HID bus is not connected");
             return false;
         }
-        link_->open[id_] = &sink;
+        slot->sink = &sink;
         link_->post(message("open", id_));
         return true;
     }
 
     void close() override {
         std::lock_guard lock(link_->mutex);
-        if (link_->open.erase(id_) && link_->alive)
+        VirtualBusLink::Slot* slot = link_->slotOf(id_, this);
+        if (!slot || !slot->sink)
+            return;
+        slot->sink = nullptr;
+        if (link_->alive)
             link_->post(message("close", id_));
     }
 
     bool write(const QByteArray& report, int& written, int& error) override {
         std::lock_guard lock(link_->mutex);
-        if (!link_->alive || !link_->open.count(id_)) {
+        const VirtualBusLink::Slot* slot = link_->slotOf(id_, this);
+        if (!link_->alive || !slot || !slot->sink) {
             error = ENODEV;
             return false;
         }
@@ -160,7 +187,7 @@ void HidVirtualBusBackend::lostConnection() {
     {
         std::lock_guard lock(link_->mutex);
         link_->alive = false;
-        link_->open.clear();
+        link_->plugged.clear();
         link_->outbox.clear();
     }
     link_.reset();
@@ -228,8 +255,8 @@ void HidVirtualBusBackend::processLines() {
 
 bool HidVirtualBusBackend::backedUp() const {
     std::lock_guard lock(link_->mutex);
-    for (const auto& [id, sink] : link_->open)
-        if (sink->backlog() >= HidDevice::kMaxBacklog)
+    for (const auto& [id, slot] : link_->plugged)
+        if (slot.sink && slot.sink->backlog() >= HidDevice::kMaxBacklog)
             return true;
     return false;
 }
@@ -256,6 +283,10 @@ void HidVirtualBusBackend::handleLine(const QByteArray& line) {
         return ignore(QStringLiteral("unknown device ") + id);
     if (op == QLatin1String("remove")) {
         devices_.erase(id);
+        {
+            std::lock_guard lock(link_->mutex);
+            link_->plugged.erase(id);
+        }
         if (listener_)
             listener_->devicesChanged({id}, {});
         return;
@@ -293,6 +324,10 @@ void HidVirtualBusBackend::handleAdd(const QJsonObject& m) {
                  text(pnp, "service")};
     d.Caps = {in, out};
     arrival.channel = std::make_unique<VirtualBusChannel>(link_, id);
+    {
+        std::lock_guard lock(link_->mutex);
+        link_->plugged[id] = {arrival.channel.get(), nullptr};
+    }
     devices_.insert(id);
     std::vector<HidArrival> added;
     added.push_back(std::move(arrival));
@@ -317,9 +352,9 @@ bool HidVirtualBusBackend::handleReport(const QJsonObject& m, const QString& op)
     HidInputSink* sink = nullptr;
     {
         std::lock_guard lock(link_->mutex);
-        const auto it = link_->open.find(id);
-        if (it != link_->open.end())
-            sink = it->second;
+        const auto it = link_->plugged.find(id);
+        if (it != link_->plugged.end())
+            sink = it->second.sink;
     }
     // A device nobody has checked out has no reader: what it sends is lost, as on USB.
     if (!sink)
