@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -191,8 +192,14 @@ void HidVirtualBusBackend::lostConnection() {
         link_->outbox.clear();
     }
     link_.reset();
-    std::vector<QString> removed(devices_.begin(), devices_.end());
-    devices_.clear();
+    // The controller knows the devices announced before, and those whose removal it has
+    // not been told of yet; arrivals it has not heard of simply never happened.
+    std::set<QString> known = std::exchange(devices_, {});
+    for (const HidArrival& arrival : pendingAdded_)
+        known.erase(arrival.info.key);
+    pendingAdded_.clear();
+    std::vector<QString> removed = std::exchange(pendingRemoved_, {});
+    removed.insert(removed.end(), known.begin(), known.end());
     if (!listener_)
         return;
     listener_->backendLog(QStringLiteral("HidCtl - Virtual HID bus disconnected: ") + path_);
@@ -201,7 +208,8 @@ void HidVirtualBusBackend::lostConnection() {
 }
 
 void HidVirtualBusBackend::readAvailable() {
-    // While lines wait (a device's reports are backed up), the rest stays in the socket.
+    // While what is buffered has not been handled, the rest stays in the socket (and the
+    // peer waits).
     while (connected_ && buffer_.size() <= kMaxLine && socket_->bytesAvailable() > 0) {
         buffer_ += socket_->read(kMaxLine);
         const qsizetype lastBreak = buffer_.lastIndexOf('\n');
@@ -212,35 +220,33 @@ void HidVirtualBusBackend::readAvailable() {
             socket_->abort();
             return;
         }
-        processLines();
     }
+    processLines();
 }
 
+// One turn's share of the buffered lines; the rest follows once pending events have run.
 void HidVirtualBusBackend::processLines() {
     // A handler further up may let pending messages run and bring us back here; the
     // outer call goes on with whatever arrived meanwhile.
     if (processing_)
         return;
     processing_ = true;
+    using namespace std::chrono_literals;
+    std::chrono::milliseconds resumeAfter = 0ms;
+    int handled = 0;
     while (connected_) {
         const qsizetype end = buffer_.indexOf('\n');
-        if (end < 0)
+        if (end < 0 || handled == kLinesPerTurn)
             break;
         if (backedUp()) {
             // The GUI thread is behind with a device's reports: the rest waits (and the
             // socket with it) until it has caught up.
-            if (!resumeScheduled_) {
-                resumeScheduled_ = true;
-                QTimer::singleShot(5, this, [this] {
-                    resumeScheduled_ = false;
-                    processLines();
-                    readAvailable();
-                });
-            }
+            resumeAfter = 5ms;
             break;
         }
         const QByteArray line = buffer_.left(end);
         buffer_.remove(0, end + 1);
+        ++handled;
         if (line.size() > kMaxLine) {
             if (listener_)
                 listener_->backendLog(QStringLiteral("HidCtl - Virtual HID bus: a line longer than "
@@ -250,7 +256,20 @@ void HidVirtualBusBackend::processLines() {
         }
         handleLine(line);
     }
+    flushChanges();
     processing_ = false;
+    if (connected_ && (buffer_.contains('\n') || socket_->bytesAvailable() > 0))
+        scheduleResume(resumeAfter);
+}
+
+void HidVirtualBusBackend::scheduleResume(std::chrono::milliseconds delay) {
+    if (resumeScheduled_)
+        return;
+    resumeScheduled_ = true;
+    QTimer::singleShot(delay, this, [this] {
+        resumeScheduled_ = false;
+        readAvailable();
+    });
 }
 
 bool HidVirtualBusBackend::backedUp() const {
@@ -282,13 +301,16 @@ void HidVirtualBusBackend::handleLine(const QByteArray& line) {
     if (!devices_.count(id))
         return ignore(QStringLiteral("unknown device ") + id);
     if (op == QLatin1String("remove")) {
+        // A removal does not join arrivals waiting to be passed on: the controller raises
+        // removals before arrivals, and this one came after them.
+        if (!pendingAdded_.empty())
+            flushChanges();
         devices_.erase(id);
         {
             std::lock_guard lock(link_->mutex);
             link_->plugged.erase(id);
         }
-        if (listener_)
-            listener_->devicesChanged({id}, {});
+        pendingRemoved_.push_back(id);
         return;
     }
     if (!handleReport(m, op))
@@ -323,16 +345,17 @@ void HidVirtualBusBackend::handleAdd(const QJsonObject& m) {
                  text(pnp, "deviceDescr"), text(pnp, "friendlyName"), text(pnp, "mfg"),
                  text(pnp, "service")};
     d.Caps = {in, out};
+    // An arrival after removals is a change of its own: a holder whose device was
+    // unplugged is told of the loss before it can take the device that came back.
+    if (!pendingRemoved_.empty())
+        flushChanges();
     arrival.channel = std::make_unique<VirtualBusChannel>(link_, id);
     {
         std::lock_guard lock(link_->mutex);
         link_->plugged[id] = {arrival.channel.get(), nullptr};
     }
     devices_.insert(id);
-    std::vector<HidArrival> added;
-    added.push_back(std::move(arrival));
-    if (listener_)
-        listener_->devicesChanged({}, std::move(added));
+    pendingAdded_.push_back(std::move(arrival));
 }
 
 bool HidVirtualBusBackend::handleReport(const QJsonObject& m, const QString& op) {
@@ -375,6 +398,15 @@ void HidVirtualBusBackend::ignore(const QString& why) {
             ? QStringLiteral("HidCtl - Virtual HID bus: further ignored lines are "
                              "not logged")
             : QStringLiteral("HidCtl - Virtual HID bus: ignored a line (") + why + u')');
+}
+
+void HidVirtualBusBackend::flushChanges() {
+    if (pendingRemoved_.empty() && pendingAdded_.empty())
+        return;
+    std::vector<QString> removed = std::exchange(pendingRemoved_, {});
+    std::vector<HidArrival> added = std::exchange(pendingAdded_, {});
+    if (listener_)
+        listener_->devicesChanged(removed, std::move(added));
 }
 
 void HidVirtualBusBackend::flushOutbox() {

@@ -3,10 +3,14 @@
 #include "app/formMain.h"
 #include "platform/Application.h"
 #include "platform/HidController.h"
+#include "platform/HidVirtualBusBackend.h"
 #include "platform/Timer.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <gtest/gtest.h>
@@ -311,6 +315,50 @@ TEST_F(LinkEndToEnd, AReadErrorIsTracedWithTheSystemsMessage) {
             QStringLiteral("OnDeviceError - Read Error: Input/output error (5)"));
     }));
     EXPECT_TRUE(main->InverterConnected);
+}
+
+// The bus reader hands lines on in bounded slices and lets events run between them; the
+// devices of one slice are one change of the device set.
+TEST_F(LinkEndToEnd, AHundredDevicesAtOnceLeaveTheWindowFreeToHandleAClick) {
+    startWithInverter();
+    main->FullLogging = false; // what the log costs per line is not measured here
+    QPushButton button;
+    button.resize(80, 24);
+    button.show();
+    int arrivals = 0;
+    int changes = 0;
+    std::optional<std::pair<int, int>> atClick; // arrivals and changes when the click came
+    QObject::connect(&button, &QPushButton::clicked, &button,
+                     [&] { atClick.emplace(arrivals, changes); });
+    const auto post = [&](QEvent::Type type) {
+        QCoreApplication::postEvent(&button, new QMouseEvent(type, QPointF(10, 10), QPointF(10, 10),
+                                                             Qt::LeftButton, Qt::LeftButton, {}));
+    };
+    // The user clicks as the burst begins to come in.
+    main->HidCtl->setOnArrival([&](platform::HidDevice&) {
+        if (arrivals++ == 0) {
+            post(QEvent::MouseButtonPress);
+            post(QEvent::MouseButtonRelease);
+        }
+    });
+    main->HidCtl->setOnDeviceChange([&] {
+        ++changes;
+        main->HidCtlDeviceChange();
+    });
+
+    constexpr int kDevices = 100;
+    for (int i = 0; i < kDevices; ++i) {
+        invsim::SimDevice device = keyboard();
+        device.id = QStringLiteral("K%1").arg(i);
+        sim.plug(device);
+    }
+    ASSERT_TRUE(waitUntil([&] { return arrivals == kDevices && atClick; }));
+    constexpr int kSlice = platform::HidVirtualBusBackend::kLinesPerTurn;
+    EXPECT_LE(atClick->first, kSlice);
+    EXPECT_LE(atClick->second, 1);
+    EXPECT_LE(changes, (kDevices + kSlice - 1) / kSlice);
+    EXPECT_EQ(main->HidCtl->devices().size(), std::size_t(kDevices + 1));
+    EXPECT_EQ(main->CurrentDevice->key(), QStringLiteral("A"));
 }
 
 TEST_F(LinkEndToEnd, ClosingTheMainWindowDuringAnExchangeWaitsForItAndEndsCleanly) {
