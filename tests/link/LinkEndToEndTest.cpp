@@ -317,6 +317,26 @@ TEST_F(LinkEndToEnd, AReadErrorIsTracedWithTheSystemsMessage) {
     EXPECT_TRUE(main->InverterConnected);
 }
 
+TEST_F(LinkEndToEnd, AnInverterWithSixtyFourByteReportsIsUsable) {
+    invsim::SimDevice inverter;
+    inverter.out = 65;
+    inverter.in = 65;
+    sim.plug(inverter);
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return main->InverterConnected; }));
+    main->SendCommand(QStringLiteral("QPIGS"), ctPoll, false, true);
+    ASSERT_TRUE(waitUntil([&] { return !main->handed.empty(); }));
+    const QByteArray frame = QByteArray("^P008QPIGS") + invsim::checkBytes("QPIGS") + '\r';
+    EXPECT_EQ(sim.frames(QStringLiteral("A")), std::vector<QByteArray>{frame});
+    const QByteArray answer = invsim::answerFor(invsim::sampleReplies(), "QPIGS");
+    // Three reports of 64 bytes: the last one filled up after the carriage return.
+    EXPECT_EQ(main->handed[0].second,
+              QString::fromLatin1(answer + QByteArray(3 * 64 - answer.size(), '\0')));
+    const QStringList log = entries();
+    EXPECT_TRUE(log.contains(QStringLiteral("ToWrite = 65")));
+    EXPECT_TRUE(log.filter(QStringLiteral("CommThread created an Error")).isEmpty());
+}
+
 // The bus reader hands lines on in bounded slices and lets events run between them; the
 // devices of one slice are one change of the device set.
 TEST_F(LinkEndToEnd, AHundredDevicesAtOnceLeaveTheWindowFreeToHandleAClick) {
