@@ -337,6 +337,41 @@ TEST_F(LinkEndToEnd, AnInverterWithSixtyFourByteReportsIsUsable) {
     EXPECT_TRUE(log.filter(QStringLiteral("CommThread created an Error")).isEmpty());
 }
 
+TEST_F(LinkEndToEnd, ADeviceThatStreamsWithoutEndKeepsOnlyTheNewestFifteenThousandMemoLines) {
+    startWithInverter();
+    main->FullLogging = false;
+    const auto stream = [&](int from, int count) {
+        for (int n = from; n < from + count; ++n) {
+            const QByteArray digits = QByteArray::number(n).rightJustified(5, '0');
+            main->DeviceData(*main->CurrentDevice, 0,
+                             reinterpret_cast<const quint8*>(digits.constData()),
+                             quint16(digits.size()));
+        }
+    };
+    const auto lineOf = [](int n) {
+        QString dump;
+        QString characters;
+        for (const char c : QByteArray::number(n).rightJustified(5, '0')) {
+            dump += QStringLiteral("%1 ").arg(int(c), 2, 16).toUpper();
+            characters += QLatin1Char(c);
+        }
+        return QStringLiteral("OnDeviceData - RD 00  ") + dump + QStringLiteral(" (") + characters +
+               u')';
+    };
+    stream(0, 15010);
+    const QTextDocument* memo = main->Memo1->document();
+    EXPECT_EQ(memo->blockCount(), 15000);
+    EXPECT_EQ(memo->firstBlock().text(), lineOf(10));
+    EXPECT_EQ(memo->lastBlock().text(), lineOf(15009));
+
+    // Emptied before a reply is parsed, it fills and is cut the same way again.
+    main->Memo1->clear();
+    stream(20000, 15001);
+    EXPECT_EQ(memo->blockCount(), 15000);
+    EXPECT_EQ(memo->firstBlock().text(), lineOf(20001));
+    EXPECT_EQ(memo->lastBlock().text(), lineOf(35000));
+}
+
 // The bus reader hands lines on in bounded slices and lets events run between them; the
 // devices of one slice are one change of the device set.
 TEST_F(LinkEndToEnd, AHundredDevicesAtOnceLeaveTheWindowFreeToHandleAClick) {
