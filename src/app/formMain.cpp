@@ -400,6 +400,12 @@ void TfrmMain::LogError(const QString& ErrMsg) {
 }
 
 void TfrmMain::AddMemoLine(const QString& Line) {
-    if (Memo1)
-        Memo1->appendPlainText(memoText(Line));
+    if (!Memo1)
+        return;
+    // Like the activity log, the memo keeps only the newest lines: a device that streams
+    // reports without ever ending a reply must not make it grow without limit.
+    constexpr int kMemoMaxLines = 15000;
+    if (Memo1->maximumBlockCount() != kMemoMaxLines)
+        Memo1->setMaximumBlockCount(kMemoMaxLines);
+    Memo1->appendPlainText(memoText(Line));
 }

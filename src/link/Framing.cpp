@@ -86,7 +86,7 @@ QByteArray BuildFrame(const QString& command, TCommandType type, bool useCRC) {
 
 std::vector<QByteArray> SplitFrame(const QByteArray& frame, int reportLength) {
     std::vector<QByteArray> reports;
-    if (reportLength < 2 || reportLength > 64)
+    if (reportLength < 2 || reportLength > kMaxReportLength)
         return reports;
     const qsizetype perReport = reportLength - 1;
     qsizetype at = 0;

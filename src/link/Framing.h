@@ -39,10 +39,14 @@ QString HexStrToStr(const QString& HexStr);
 // Characters above 0xFF (only a typed command can hold them) go out as "?".
 QByteArray BuildFrame(const QString& command, TCommandType type, bool useCRC);
 
+// The longest output report written: 64 bytes of data (full-speed USB's longest interrupt
+// packet, common among HID devices) and the report-ID byte.
+constexpr int kMaxReportLength = 65;
+
 // The output reports of one frame for a report length of `reportLength` bytes (report ID
-// 0 included, 2..64): each report carries the next reportLength - 1 frame bytes, and the
-// last one the remaining 0..reportLength - 2 bytes, the carriage return and zero fill.
-// Empty for a length outside 2..64.
+// 0 included, 2..kMaxReportLength): each report carries the next reportLength - 1 frame
+// bytes, and the last one the remaining 0..reportLength - 2 bytes, the carriage return and
+// zero fill. Empty for a length outside that range.
 std::vector<QByteArray> SplitFrame(const QByteArray& frame, int reportLength);
 
 } // namespace devlink

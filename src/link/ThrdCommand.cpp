@@ -56,11 +56,12 @@ void TThrdCommand::Execute() {
                                     quint16 size) { DevData(d, id, data, size); });
         const int ToWrite = Device->Caps().OutputReportByteLength;
         Trace(QStringLiteral("ToWrite = ") + QString::number(ToWrite));
-        // The report buffer holds 65 bytes and a report needs room for the ID and the
-        // carriage return; any other length would overrun it or never finish the frame.
-        if (ToWrite < 2 || ToWrite > 64)
-            throw platform::Error(
-                QStringLiteral("Output report length %1 is outside 2..64").arg(ToWrite));
+        // A report needs room for the ID and the carriage return; the writing is made for
+        // at most 64 bytes of data, full-speed USB's longest interrupt packet.
+        if (ToWrite < 2 || ToWrite > devlink::kMaxReportLength)
+            throw platform::Error(QStringLiteral("Output report length %1 is outside 2..%2")
+                                      .arg(ToWrite)
+                                      .arg(devlink::kMaxReportLength));
         WriteReports(ToWrite);
 
         int counter = wait_.steps;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -15,12 +16,27 @@ namespace platform {
 // the connection and the backend, and write from the command thread; everything here is
 // guarded by `mutex`.
 struct VirtualBusLink {
+    // A device plugged in on this connection: the channel that reaches it, and the sink that
+    // channel reads into while the device is checked out.
+    struct Slot {
+        const HidChannel* channel = nullptr;
+        HidInputSink* sink = nullptr;
+    };
+
     std::mutex mutex;
     bool alive = true;
     QObject* flushTarget = nullptr; // the backend while it exists
     std::vector<QByteArray> outbox;
     bool flushScheduled = false;
-    std::map<QString, HidInputSink*> open; // devices checked out, by id
+    // By device id. A device that is unplugged is forgotten at once: its old channel may
+    // live on with a holder, and must neither reach nor close a device plugged in again
+    // under the same id.
+    std::map<QString, Slot> plugged;
+
+    Slot* slotOf(const QString& id, const HidChannel* channel) {
+        const auto it = plugged.find(id);
+        return it != plugged.end() && it->second.channel == channel ? &it->second : nullptr;
+    }
 
     void post(const QJsonObject& message) {
         outbox.push_back(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
@@ -43,28 +59,40 @@ class VirtualBusChannel : public HidChannel {
 public:
     VirtualBusChannel(std::shared_ptr<VirtualBusLink> link, QString id)
         : link_(std::move(link)), id_(std::move(id)) {}
-    ~VirtualBusChannel() override { close(); }
+    ~VirtualBusChannel() override {
+        close();
+        std::lock_guard lock(link_->mutex);
+        if (link_->slotOf(id_, this))
+            link_->plugged.erase(id_);
+    }
 
     bool open(HidInputSink& sink, QString& error) override {
         std::lock_guard lock(link_->mutex);
-        if (!link_->alive) {
-            error = QStringLiteral("the virtual HID bus is not connected");
+        VirtualBusLink::Slot* slot = link_->slotOf(id_, this);
+        if (!link_->alive || !slot) {
+            error = link_->alive ? QStringLiteral("the device is gone")
+                                 : QStringLiteral("the virtual HID bus is not connected");
             return false;
         }
-        link_->open[id_] = &sink;
+        slot->sink = &sink;
         link_->post(message("open", id_));
         return true;
     }
 
     void close() override {
         std::lock_guard lock(link_->mutex);
-        if (link_->open.erase(id_) && link_->alive)
+        VirtualBusLink::Slot* slot = link_->slotOf(id_, this);
+        if (!slot || !slot->sink)
+            return;
+        slot->sink = nullptr;
+        if (link_->alive)
             link_->post(message("close", id_));
     }
 
     bool write(const QByteArray& report, int& written, int& error) override {
         std::lock_guard lock(link_->mutex);
-        if (!link_->alive || !link_->open.count(id_)) {
+        const VirtualBusLink::Slot* slot = link_->slotOf(id_, this);
+        if (!link_->alive || !slot || !slot->sink) {
             error = ENODEV;
             return false;
         }
@@ -160,12 +188,18 @@ void HidVirtualBusBackend::lostConnection() {
     {
         std::lock_guard lock(link_->mutex);
         link_->alive = false;
-        link_->open.clear();
+        link_->plugged.clear();
         link_->outbox.clear();
     }
     link_.reset();
-    std::vector<QString> removed(devices_.begin(), devices_.end());
-    devices_.clear();
+    // The controller knows the devices announced before, and those whose removal it has
+    // not been told of yet; arrivals it has not heard of simply never happened.
+    std::set<QString> known = std::exchange(devices_, {});
+    for (const HidArrival& arrival : pendingAdded_)
+        known.erase(arrival.info.key);
+    pendingAdded_.clear();
+    std::vector<QString> removed = std::exchange(pendingRemoved_, {});
+    removed.insert(removed.end(), known.begin(), known.end());
     if (!listener_)
         return;
     listener_->backendLog(QStringLiteral("HidCtl - Virtual HID bus disconnected: ") + path_);
@@ -174,7 +208,8 @@ void HidVirtualBusBackend::lostConnection() {
 }
 
 void HidVirtualBusBackend::readAvailable() {
-    // While lines wait (a device's reports are backed up), the rest stays in the socket.
+    // While what is buffered has not been handled, the rest stays in the socket (and the
+    // peer waits).
     while (connected_ && buffer_.size() <= kMaxLine && socket_->bytesAvailable() > 0) {
         buffer_ += socket_->read(kMaxLine);
         const qsizetype lastBreak = buffer_.lastIndexOf('\n');
@@ -185,35 +220,33 @@ void HidVirtualBusBackend::readAvailable() {
             socket_->abort();
             return;
         }
-        processLines();
     }
+    processLines();
 }
 
+// One turn's share of the buffered lines; the rest follows once pending events have run.
 void HidVirtualBusBackend::processLines() {
     // A handler further up may let pending messages run and bring us back here; the
     // outer call goes on with whatever arrived meanwhile.
     if (processing_)
         return;
     processing_ = true;
+    using namespace std::chrono_literals;
+    std::chrono::milliseconds resumeAfter = 0ms;
+    int handled = 0;
     while (connected_) {
         const qsizetype end = buffer_.indexOf('\n');
-        if (end < 0)
+        if (end < 0 || handled == kLinesPerTurn)
             break;
         if (backedUp()) {
             // The GUI thread is behind with a device's reports: the rest waits (and the
             // socket with it) until it has caught up.
-            if (!resumeScheduled_) {
-                resumeScheduled_ = true;
-                QTimer::singleShot(5, this, [this] {
-                    resumeScheduled_ = false;
-                    processLines();
-                    readAvailable();
-                });
-            }
+            resumeAfter = 5ms;
             break;
         }
         const QByteArray line = buffer_.left(end);
         buffer_.remove(0, end + 1);
+        ++handled;
         if (line.size() > kMaxLine) {
             if (listener_)
                 listener_->backendLog(QStringLiteral("HidCtl - Virtual HID bus: a line longer than "
@@ -223,13 +256,26 @@ void HidVirtualBusBackend::processLines() {
         }
         handleLine(line);
     }
+    flushChanges();
     processing_ = false;
+    if (connected_ && (buffer_.contains('\n') || socket_->bytesAvailable() > 0))
+        scheduleResume(resumeAfter);
+}
+
+void HidVirtualBusBackend::scheduleResume(std::chrono::milliseconds delay) {
+    if (resumeScheduled_)
+        return;
+    resumeScheduled_ = true;
+    QTimer::singleShot(delay, this, [this] {
+        resumeScheduled_ = false;
+        readAvailable();
+    });
 }
 
 bool HidVirtualBusBackend::backedUp() const {
     std::lock_guard lock(link_->mutex);
-    for (const auto& [id, sink] : link_->open)
-        if (sink->backlog() >= HidDevice::kMaxBacklog)
+    for (const auto& [id, slot] : link_->plugged)
+        if (slot.sink && slot.sink->backlog() >= HidDevice::kMaxBacklog)
             return true;
     return false;
 }
@@ -255,9 +301,16 @@ void HidVirtualBusBackend::handleLine(const QByteArray& line) {
     if (!devices_.count(id))
         return ignore(QStringLiteral("unknown device ") + id);
     if (op == QLatin1String("remove")) {
+        // A removal does not join arrivals waiting to be passed on: the controller raises
+        // removals before arrivals, and this one came after them.
+        if (!pendingAdded_.empty())
+            flushChanges();
         devices_.erase(id);
-        if (listener_)
-            listener_->devicesChanged({id}, {});
+        {
+            std::lock_guard lock(link_->mutex);
+            link_->plugged.erase(id);
+        }
+        pendingRemoved_.push_back(id);
         return;
     }
     if (!handleReport(m, op))
@@ -292,12 +345,17 @@ void HidVirtualBusBackend::handleAdd(const QJsonObject& m) {
                  text(pnp, "deviceDescr"), text(pnp, "friendlyName"), text(pnp, "mfg"),
                  text(pnp, "service")};
     d.Caps = {in, out};
+    // An arrival after removals is a change of its own: a holder whose device was
+    // unplugged is told of the loss before it can take the device that came back.
+    if (!pendingRemoved_.empty())
+        flushChanges();
     arrival.channel = std::make_unique<VirtualBusChannel>(link_, id);
+    {
+        std::lock_guard lock(link_->mutex);
+        link_->plugged[id] = {arrival.channel.get(), nullptr};
+    }
     devices_.insert(id);
-    std::vector<HidArrival> added;
-    added.push_back(std::move(arrival));
-    if (listener_)
-        listener_->devicesChanged({}, std::move(added));
+    pendingAdded_.push_back(std::move(arrival));
 }
 
 bool HidVirtualBusBackend::handleReport(const QJsonObject& m, const QString& op) {
@@ -317,9 +375,9 @@ bool HidVirtualBusBackend::handleReport(const QJsonObject& m, const QString& op)
     HidInputSink* sink = nullptr;
     {
         std::lock_guard lock(link_->mutex);
-        const auto it = link_->open.find(id);
-        if (it != link_->open.end())
-            sink = it->second;
+        const auto it = link_->plugged.find(id);
+        if (it != link_->plugged.end())
+            sink = it->second.sink;
     }
     // A device nobody has checked out has no reader: what it sends is lost, as on USB.
     if (!sink)
@@ -340,6 +398,15 @@ void HidVirtualBusBackend::ignore(const QString& why) {
             ? QStringLiteral("HidCtl - Virtual HID bus: further ignored lines are "
                              "not logged")
             : QStringLiteral("HidCtl - Virtual HID bus: ignored a line (") + why + u')');
+}
+
+void HidVirtualBusBackend::flushChanges() {
+    if (pendingRemoved_.empty() && pendingAdded_.empty())
+        return;
+    std::vector<QString> removed = std::exchange(pendingRemoved_, {});
+    std::vector<HidArrival> added = std::exchange(pendingAdded_, {});
+    if (listener_)
+        listener_->devicesChanged(removed, std::move(added));
 }
 
 void HidVirtualBusBackend::flushOutbox() {

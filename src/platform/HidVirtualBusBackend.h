@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <set>
+#include <vector>
 
 class QJsonObject;
 class QLocalSocket;
@@ -26,6 +27,13 @@ struct VirtualBusLink;
 // Lines it cannot use are ignored and logged; a line longer than kMaxLine closes the
 // connection (its devices are unplugged) and a new one is tried.
 //
+// Lines are handled at most kLinesPerTurn at a time, so that a peer announcing many
+// devices at once cannot keep the window from answering. Device changes that arrive
+// together, before the event loop runs again, reach the controller as one change of the
+// device set; only changes of one kind go together, so that a device unplugged and
+// plugged in again in one burst still gives its holder a notice of the loss and then one
+// of the return.
+//
 // Lives on the GUI thread; output reports may be written from any thread (they are queued
 // and go out from the GUI thread in the order written).
 class HidVirtualBusBackend : public QObject, public HidBackend {
@@ -34,6 +42,7 @@ public:
     static constexpr qsizetype kMaxLine = 64 * 1024;
     // Ignored lines logged per connection; a misbehaving peer must not flood the log.
     static constexpr int kMaxIgnoredLogged = 20;
+    static constexpr int kLinesPerTurn = 64;
 
     explicit HidVirtualBusBackend(QString socketPath,
                                   std::chrono::milliseconds retry = std::chrono::seconds(1));
@@ -46,11 +55,13 @@ private:
     void onStateChanged();
     void readAvailable();
     void processLines();
+    void scheduleResume(std::chrono::milliseconds delay);
     bool backedUp() const;
     void handleLine(const QByteArray& line);
     void handleAdd(const QJsonObject& message);
     bool handleReport(const QJsonObject& message, const QString& op);
     void ignore(const QString& why);
+    void flushChanges();
     void lostConnection();
     void flushOutbox();
     friend struct VirtualBusLink;
@@ -61,6 +72,9 @@ private:
     QTimer retry_;
     std::shared_ptr<VirtualBusLink> link_; // of the open connection
     std::set<QString> devices_;            // announced on the open connection
+    // Changes read but not yet passed on (the controller does not know these yet).
+    std::vector<QString> pendingRemoved_;
+    std::vector<HidArrival> pendingAdded_;
     QByteArray buffer_;
     bool connected_ = false;
     bool processing_ = false;

@@ -3,10 +3,14 @@
 #include "app/formMain.h"
 #include "platform/Application.h"
 #include "platform/HidController.h"
+#include "platform/HidVirtualBusBackend.h"
 #include "platform/Timer.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <gtest/gtest.h>
@@ -311,6 +315,105 @@ TEST_F(LinkEndToEnd, AReadErrorIsTracedWithTheSystemsMessage) {
             QStringLiteral("OnDeviceError - Read Error: Input/output error (5)"));
     }));
     EXPECT_TRUE(main->InverterConnected);
+}
+
+TEST_F(LinkEndToEnd, AnInverterWithSixtyFourByteReportsIsUsable) {
+    invsim::SimDevice inverter;
+    inverter.out = 65;
+    inverter.in = 65;
+    sim.plug(inverter);
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return main->InverterConnected; }));
+    main->SendCommand(QStringLiteral("QPIGS"), ctPoll, false, true);
+    ASSERT_TRUE(waitUntil([&] { return !main->handed.empty(); }));
+    const QByteArray frame = QByteArray("^P008QPIGS") + invsim::checkBytes("QPIGS") + '\r';
+    EXPECT_EQ(sim.frames(QStringLiteral("A")), std::vector<QByteArray>{frame});
+    const QByteArray answer = invsim::answerFor(invsim::sampleReplies(), "QPIGS");
+    // Three reports of 64 bytes: the last one filled up after the carriage return.
+    EXPECT_EQ(main->handed[0].second,
+              QString::fromLatin1(answer + QByteArray(3 * 64 - answer.size(), '\0')));
+    const QStringList log = entries();
+    EXPECT_TRUE(log.contains(QStringLiteral("ToWrite = 65")));
+    EXPECT_TRUE(log.filter(QStringLiteral("CommThread created an Error")).isEmpty());
+}
+
+TEST_F(LinkEndToEnd, ADeviceThatStreamsWithoutEndKeepsOnlyTheNewestFifteenThousandMemoLines) {
+    startWithInverter();
+    main->FullLogging = false;
+    const auto stream = [&](int from, int count) {
+        for (int n = from; n < from + count; ++n) {
+            const QByteArray digits = QByteArray::number(n).rightJustified(5, '0');
+            main->DeviceData(*main->CurrentDevice, 0,
+                             reinterpret_cast<const quint8*>(digits.constData()),
+                             quint16(digits.size()));
+        }
+    };
+    const auto lineOf = [](int n) {
+        QString dump;
+        QString characters;
+        for (const char c : QByteArray::number(n).rightJustified(5, '0')) {
+            dump += QStringLiteral("%1 ").arg(int(c), 2, 16).toUpper();
+            characters += QLatin1Char(c);
+        }
+        return QStringLiteral("OnDeviceData - RD 00  ") + dump + QStringLiteral(" (") + characters +
+               u')';
+    };
+    stream(0, 15010);
+    const QTextDocument* memo = main->Memo1->document();
+    EXPECT_EQ(memo->blockCount(), 15000);
+    EXPECT_EQ(memo->firstBlock().text(), lineOf(10));
+    EXPECT_EQ(memo->lastBlock().text(), lineOf(15009));
+
+    // Emptied before a reply is parsed, it fills and is cut the same way again.
+    main->Memo1->clear();
+    stream(20000, 15001);
+    EXPECT_EQ(memo->blockCount(), 15000);
+    EXPECT_EQ(memo->firstBlock().text(), lineOf(20001));
+    EXPECT_EQ(memo->lastBlock().text(), lineOf(35000));
+}
+
+// The bus reader hands lines on in bounded slices and lets events run between them; the
+// devices of one slice are one change of the device set.
+TEST_F(LinkEndToEnd, AHundredDevicesAtOnceLeaveTheWindowFreeToHandleAClick) {
+    startWithInverter();
+    main->FullLogging = false; // what the log costs per line is not measured here
+    QPushButton button;
+    button.resize(80, 24);
+    button.show();
+    int arrivals = 0;
+    int changes = 0;
+    std::optional<std::pair<int, int>> atClick; // arrivals and changes when the click came
+    QObject::connect(&button, &QPushButton::clicked, &button,
+                     [&] { atClick.emplace(arrivals, changes); });
+    const auto post = [&](QEvent::Type type) {
+        QCoreApplication::postEvent(&button, new QMouseEvent(type, QPointF(10, 10), QPointF(10, 10),
+                                                             Qt::LeftButton, Qt::LeftButton, {}));
+    };
+    // The user clicks as the burst begins to come in.
+    main->HidCtl->setOnArrival([&](platform::HidDevice&) {
+        if (arrivals++ == 0) {
+            post(QEvent::MouseButtonPress);
+            post(QEvent::MouseButtonRelease);
+        }
+    });
+    main->HidCtl->setOnDeviceChange([&] {
+        ++changes;
+        main->HidCtlDeviceChange();
+    });
+
+    constexpr int kDevices = 100;
+    for (int i = 0; i < kDevices; ++i) {
+        invsim::SimDevice device = keyboard();
+        device.id = QStringLiteral("K%1").arg(i);
+        sim.plug(device);
+    }
+    ASSERT_TRUE(waitUntil([&] { return arrivals == kDevices && atClick; }));
+    constexpr int kSlice = platform::HidVirtualBusBackend::kLinesPerTurn;
+    EXPECT_LE(atClick->first, kSlice);
+    EXPECT_LE(atClick->second, 1);
+    EXPECT_LE(changes, (kDevices + kSlice - 1) / kSlice);
+    EXPECT_EQ(main->HidCtl->devices().size(), std::size_t(kDevices + 1));
+    EXPECT_EQ(main->CurrentDevice->key(), QStringLiteral("A"));
 }
 
 TEST_F(LinkEndToEnd, ClosingTheMainWindowDuringAnExchangeWaitsForItAndEndsCleanly) {

@@ -219,18 +219,18 @@ TEST_F(ThrdCommandTest, WithoutTraceLoggingOnlyTheErrorLineIsWritten) {
     thread->Join();
     EXPECT_TRUE(host.log().isEmpty());
 
-    makeDevice(65);
+    makeDevice(66);
     host.sending = true;
     thread = start(QStringLiteral("QMOD"));
     thread->Join();
     EXPECT_EQ(host.log(),
               QStringList{QStringLiteral(
-                  "CommThread created an Error: Output report length 65 is outside 2..64")});
+                  "CommThread created an Error: Output report length 66 is outside 2..65")});
     EXPECT_FALSE(host.sending);
 }
 
-TEST_F(ThrdCommandTest, AReportLengthOutsideTwoToSixtyFourEndsThroughTheErrorPath) {
-    for (const int length : {0, 1, 65}) {
+TEST_F(ThrdCommandTest, AReportLengthOutsideTwoToSixtyFiveEndsThroughTheErrorPath) {
+    for (const int length : {0, 1, 66, 4097}) {
         makeDevice(length);
         host.sending = true;
         auto thread = start(QStringLiteral("QPIGS"));
@@ -239,10 +239,47 @@ TEST_F(ThrdCommandTest, AReportLengthOutsideTwoToSixtyFourEndsThroughTheErrorPat
         EXPECT_FALSE(host.sending) << length;
         EXPECT_TRUE(
             host.logged(QStringLiteral("CommThread created an Error: Output report length %1 is "
-                                       "outside 2..64")
+                                       "outside 2..65")
                             .arg(length)));
     }
     EXPECT_EQ(io->attempts, 0);
+}
+
+// A device with 64-byte reports has an output report length of 65, the ID byte included.
+TEST_F(ThrdCommandTest, ADeviceWithSixtyFourByteReportsGetsTheFrameInReportsOfSixtyFive) {
+    struct Case {
+        int commandLength; // the frame is the header, three digits and the command
+        std::vector<QByteArray> reports;
+    };
+    const QByteArray zeros(64, '\0');
+    const auto frame = [](int n) {
+        return devlink::BuildFrame(QString(n, u'A'), ctPoll, false);
+    };
+    const std::vector<Case> cases = {
+        {5, {hex("00") + frame(5) + hex("0D") + zeros.left(53)}},
+        // 63 frame bytes fill one report exactly; 64 leave the carriage return alone.
+        {58, {hex("00") + frame(58) + hex("0D")}},
+        {59, {hex("00") + frame(59), hex("000D") + zeros.left(63)}},
+        {122, {hex("00") + frame(122).left(64), hex("00") + frame(122).mid(64) + hex("0D")}},
+    };
+    makeDevice(65);
+    for (const Case& c : cases) {
+        io->written.clear();
+        host.sending = true;
+        auto thread = start(QString(c.commandLength, u'A'));
+        ASSERT_TRUE(waitUntil([&] { return io->writtenCount() == c.reports.size(); }));
+        input("00 28 0D");
+        ASSERT_TRUE(waitUntil([&] { return !host.sending; }));
+        thread->Join();
+        ASSERT_EQ(io->written.size(), c.reports.size()) << c.commandLength;
+        for (std::size_t i = 0; i < c.reports.size(); ++i) {
+            EXPECT_EQ(io->written[i].size(), 65) << c.commandLength << " report " << i;
+            EXPECT_EQ(io->written[i].toHex(' '), c.reports[i].toHex(' '))
+                << c.commandLength << " report " << i;
+        }
+    }
+    EXPECT_TRUE(host.logged(QStringLiteral("ToWrite = 65")));
+    EXPECT_EQ(host.handed.size(), cases.size());
 }
 
 TEST_F(ThrdCommandTest, AFailedWriteIsLoggedAndTheNextReportStillGoesOut) {

@@ -170,6 +170,41 @@ TEST_F(VirtualBusTest, AClosedConnectionUnplugsItsDevicesAndTheBusComesBack) {
         log.contains(QStringLiteral("HidCtl - Virtual HID bus disconnected: ") + socketPath));
 }
 
+// Changes that come in together are passed on as few changes of the device set as their
+// order allows: a removal after arrivals, or an arrival after removals, starts a new one.
+TEST_F(VirtualBusTest, ChangesThatComeTogetherAreOneChangeOfOneKindAtATime) {
+    struct Case {
+        const char* lines;
+        QStringList events;
+    };
+    const auto add = [](const char* id) {
+        return QByteArray("{\"op\":\"add\",\"id\":\"") + id + "\",\"vid\":1,\"pid\":2}\n";
+    };
+    const auto remove = [](const char* id) {
+        return QByteArray("{\"op\":\"remove\",\"id\":\"") + id + "\"}\n";
+    };
+    ASSERT_TRUE(server.listen(socketPath));
+    server.plug(invsim::SimDevice{});
+    startController();
+    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("A")); }));
+    const std::vector<std::pair<QByteArray, QStringList>> cases = {
+        {add("B") + add("C") + remove("A"),
+         {"arrival B", "arrival C", "change", "removal A", "change"}},
+        {remove("B") + remove("C") + add("A"),
+         {"removal B", "removal C", "change", "arrival A", "change"}},
+        // Unplugged and plugged in again: the loss and the return are two changes.
+        {remove("A") + add("A"), {"removal A", "change", "arrival A", "change"}},
+        {add("D") + remove("D"), {"arrival D", "change", "removal D", "change"}},
+    };
+    for (const auto& [lines, expected] : cases) {
+        events.clear();
+        server.sendRaw(lines);
+        ASSERT_TRUE(waitUntil([&] { return events.size() >= expected.size(); }));
+        testsupport::pumpFor(20ms);
+        EXPECT_EQ(events, expected) << lines.toStdString();
+    }
+}
+
 TEST_F(VirtualBusTest, LinesItCannotUseAreIgnoredAndLoggedAndTheBusGoesOn) {
     ASSERT_TRUE(server.listen(socketPath));
     startController();

@@ -107,6 +107,11 @@ void BusServer::handle(Connection& connection, const QByteArray& line) {
     } else if (op == QLatin1String("close")) {
         connection.open.erase(id);
     } else if (op == QLatin1String("output")) {
+        // Only a program that has the device open reaches it. Reports it wrote to an
+        // earlier device under this id (unplugged since) arrive before it opens the new
+        // one, and must not start the new device's first frame.
+        if (!connection.open.count(id))
+            return;
         const QByteArray report =
             QByteArray::fromHex(m.value(QStringLiteral("report")).toString().toLatin1());
         bool overflowed = false;

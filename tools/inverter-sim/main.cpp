@@ -39,12 +39,21 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("inverter-sim"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("A simulated inverter (USB HID 0665:5161) on the virtual HID bus."));
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated inverter (USB HID 0665:5161) on the virtual HID bus.\n"
+        "\n"
+        "Put the socket in a folder only you can write, such as $XDG_RUNTIME_DIR or a\n"
+        "private folder made for it: in a shared folder like /tmp, any local user who\n"
+        "creates the socket first becomes the inverter. For example:\n"
+        "\n"
+        "  dir=${XDG_RUNTIME_DIR:-$(mktemp -d)}\n"
+        "  inverter-sim --socket \"$dir/inverter.sock\" &\n"
+        "  SOLMIRA_HID_SOCKET=\"$dir/inverter.sock\" solmiro"));
     parser.addHelpOption();
-    const QCommandLineOption socketOption(QStringLiteral("socket"),
-                                          QStringLiteral("Unix socket to listen on."),
-                                          QStringLiteral("path"));
+    const QCommandLineOption socketOption(
+        QStringLiteral("socket"),
+        QStringLiteral("Unix socket to listen on, in a folder only you can write."),
+        QStringLiteral("path"));
     const QCommandLineOption repliesOption(QStringLiteral("replies"),
                                            QStringLiteral("Reply table: COMMAND=reply lines."),
                                            QStringLiteral("file"));

@@ -1,0 +1,253 @@
+// The path every user with a real inverter takes: the main window's HID controller over
+// the hidraw backend (hidapi, the udev monitor, the report descriptor from sysfs), against
+// devices that a umockdev testbed puts into sysfs, udev and /dev. Runs under
+// umockdev-wrapper.
+#include "InverterModel.h"
+#include "app/formMain.h"
+#include "link/ThrdCommand.h"
+#include "platform/Application.h"
+#include "platform/HidController.h"
+#include "platform/Panel.h"
+#include "platform/Timer.h"
+#include "support/HidrawTestbed.h"
+#include "support/TestSupport.h"
+
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::HidrawNode;
+using testsupport::HidrawSpec;
+using testsupport::HidrawTestbed;
+using testsupport::waitUntil;
+
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
+HidrawSpec inverter() {
+    return {.node = 0,
+            .vendorId = 0x0665,
+            .productId = 0x5161,
+            .manufacturer = QStringLiteral("Solmira Test Equipment"),
+            .product = QStringLiteral("Simulated Inverter"),
+            .serial = QStringLiteral("SIM0001"),
+            .reportDescriptor = HidrawTestbed::inverterDescriptor()};
+}
+
+// Without a serial number, as many are.
+HidrawSpec keyboard() {
+    return {.node = 1,
+            .vendorId = 0x046D,
+            .productId = 0xC31C,
+            .manufacturer = QStringLiteral("Logi"),
+            .product = QStringLiteral("Keyboard"),
+            .serial = QString(),
+            .reportDescriptor = HidrawTestbed::keyboardDescriptor()};
+}
+
+// The inverter's side: each frame written gets the simulator's answer, read back in
+// 8-byte reports (the inverter numbers no reports, so hidraw gives no ID byte).
+void answerLikeTheInverter(HidrawNode& node) {
+    auto frames = std::make_shared<invsim::FrameAssembler>();
+    node.setAnswer([frames](const QByteArray& report) {
+        std::vector<QByteArray> reports;
+        for (const QByteArray& frame : frames->feed(report)) {
+            const invsim::FrameCheck check = invsim::checkFrame(frame);
+            const QByteArray answer = invsim::answerFor(invsim::sampleReplies(), check.command);
+            for (const QByteArray& input : invsim::inputReports(answer, 9))
+                reports.push_back(input.mid(1));
+        }
+        return reports;
+    });
+}
+
+class HidrawMain : public TfrmMain {
+public:
+    bool CheckOnline() override { return false; }
+};
+
+class Hidraw : public ::testing::Test {
+protected:
+    HidrawTestbed testbed; // outlives the program
+    QTemporaryDir docs;
+    std::optional<testsupport::ScopedEnv> docsEnv;
+    std::optional<testsupport::ScopedEnv> socketEnv;
+    std::optional<testsupport::ScopedFormatSettings> regional;
+    std::unique_ptr<HidrawMain> main;
+
+    void SetUp() override {
+        QString why;
+        // Without the preload the program would see this machine's devices.
+        ASSERT_TRUE(HidrawTestbed::active(why)) << why.toStdString();
+        platform::resetTerminatedForTests();
+        TThrdCommand::SetWaitForTests({40, 5ms});
+        regional.emplace(platform::FormatSettings{u'.', u'/', u':'});
+        docsEnv.emplace("SOLMIRA_DOCUMENTS", docs.path().toUtf8());
+        // No virtual bus: the system's hidraw devices, which are the testbed's.
+        socketEnv.emplace("SOLMIRA_HID_SOCKET", QByteArray());
+    }
+    void TearDown() override {
+        main.reset();
+        frmMain = nullptr;
+        TThrdCommand::SetWaitForTests({200, 10ms});
+        platform::resetTerminatedForTests();
+    }
+
+    void startProgram() {
+        main = std::make_unique<HidrawMain>();
+        frmMain = main.get();
+        main->FormCreate();
+        main->tmrStartup->setEnabled(false); // commands are sent by hand
+    }
+    // The log's texts without their time stamps.
+    QStringList entries() const {
+        QStringList texts;
+        for (const QString& line : main->LogFile->lines())
+            texts << line.mid(26);
+        return texts;
+    }
+    bool sending() const {
+        platform::ReadHold hold(*main->MRCommand);
+        return main->SendingRequest;
+    }
+    // Sends the general-status inquiry and waits until its reply is on the dashboard.
+    bool pollGeneralStatus() {
+        main->pnlGridV->clear();
+        main->SendCommand(QStringLiteral("QPIGS"), ctPoll, false, false);
+        return waitUntil([&] { return !main->pnlGridV->text().isEmpty() && !sending(); });
+    }
+};
+
+TEST_F(Hidraw, TheInverterIsCheckedOutAndAForeignDeviceListedAndLeftAlone) {
+    HidrawNode inv = testbed.plug(inverter());
+    HidrawNode kbd = testbed.plug(keyboard());
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return main->InverterConnected; }));
+    const platform::HidDevice& held = *main->CurrentDevice;
+    EXPECT_EQ(held.PnPInfo().DevicePath, QStringLiteral("/dev/hidraw0"));
+    // From the report descriptor in sysfs: 8 bytes and the report-ID byte each way.
+    EXPECT_EQ(held.Caps().OutputReportByteLength, 9);
+    EXPECT_EQ(held.Caps().InputReportByteLength, 9);
+
+    const QStringList log = entries();
+    for (const char* line :
+         {"Device 1 - Vendor name: Solmira Test Equipment",
+          "Device 1 - Product name: Simulated Inverter",
+          "Device 1 - Vendor ID: 0665 Product ID: 5161", "Device 1 - Serial: SIM0001",
+          "Device 1 - DevicePath: /dev/hidraw0", "Device 1 - Service: hid-generic",
+          "Device 2 - Vendor name: Logi", "Device 2 - Vendor ID: 046D Product ID: C31C",
+          "Device 2 - Serial: ", "Device 2 - DevicePath: /dev/hidraw1",
+          "OnDeviceChange - Voltronic inverter found and checked out"})
+        EXPECT_TRUE(log.contains(QLatin1String(line))) << line;
+    // The keyboard was opened for the listing only, never written, and checked in again.
+    EXPECT_EQ(kbd.opens(), 1);
+    EXPECT_TRUE(kbd.written().empty());
+    const auto& devices = main->HidCtl->devices();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[1]->PnPInfo().DevicePath, QStringLiteral("/dev/hidraw1"));
+    EXPECT_FALSE(devices[1]->IsCheckedOut());
+    EXPECT_TRUE(devices[0]->IsCheckedOut());
+    EXPECT_EQ(inv.opens(), 2); // for the listing, then for good
+    EXPECT_TRUE(log.filter(QStringLiteral("HidCtl - ")).isEmpty()) << log.join(u'\n').toStdString();
+}
+
+TEST_F(Hidraw, OneExchangeWritesTheFrameToTheNodeAndParsesTheReplyReadInEightByteReports) {
+    HidrawNode inv = testbed.plug(inverter());
+    answerLikeTheInverter(inv);
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return main->InverterConnected; }));
+    ASSERT_TRUE(pollGeneralStatus());
+
+    EXPECT_EQ(inv.written(),
+              (std::vector<QByteArray>{hex("005E503030365150 49"), hex("0047530D0000000000")}));
+    EXPECT_EQ(main->pnlGridV->text(), QStringLiteral(" 235.6 "));
+    EXPECT_EQ(main->pnlBattV->text(), QStringLiteral(" 57.6 "));
+    EXPECT_EQ(main->pnlLoadReading->text(), QStringLiteral("542.0 W"));
+    const QStringList log = entries();
+    EXPECT_TRUE(log.contains(QStringLiteral("ToWrite = 9")));
+    // 137 reply bytes in 18 reports of 8; the reader puts the missing ID byte 00 in front.
+    const QStringList read = log.filter(QStringLiteral("CommThread - RD 00  "));
+    EXPECT_EQ(read.size(), 18);
+    EXPECT_TRUE(read.first().startsWith(QStringLiteral("CommThread - RD 00  28 32 33 35 2E 36")))
+        << read.first().toStdString();
+}
+
+TEST_F(Hidraw, ARemoveEventReleasesTheInverterAndBlanksTheDisplaysAndAnAddTakesItBack) {
+    HidrawNode inv = testbed.plug(inverter());
+    answerLikeTheInverter(inv);
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return main->InverterConnected; }));
+    ASSERT_TRUE(pollGeneralStatus());
+    main->ReqID = 17;
+    const std::shared_ptr<platform::HidDevice> held = main->CurrentDevice;
+
+    testbed.unplug(inv);
+    ASSERT_TRUE(waitUntil([&] { return !main->InverterConnected; }));
+    EXPECT_EQ(main->CurrentDevice, nullptr);
+    EXPECT_TRUE(main->pnlGridV->text().isEmpty());
+    EXPECT_TRUE(main->pnlBattV->text().isEmpty());
+    EXPECT_TRUE(entries().contains(QStringLiteral("OnDeviceChange - checking in CurrentDevice")));
+    EXPECT_FALSE(held->IsCheckedOut()); // its reader stopped and its node closed
+
+    HidrawSpec again = inverter();
+    again.node = 2; // the kernel's next free number, as when another device took the old one
+    HidrawNode back = testbed.plug(again);
+    answerLikeTheInverter(back);
+    ASSERT_TRUE(waitUntil([&] { return main->InverterConnected; }));
+    EXPECT_EQ(main->CurrentDevice->PnPInfo().DevicePath, QStringLiteral("/dev/hidraw2"));
+    EXPECT_EQ(main->ReqID, 0);
+    ASSERT_TRUE(pollGeneralStatus());
+    EXPECT_EQ(back.written().size(), 2u);
+}
+
+TEST_F(Hidraw, ANodeTheUserMayNotOpenIsLoggedAndNothingIsCheckedOut) {
+    HidrawSpec closed = inverter();
+    closed.mayOpen = false;
+    testbed.plug(closed);
+    const testsupport::ScopedNoFileAccessOverride asAUser;
+    startProgram();
+    ASSERT_TRUE(
+        waitUntil([&] { return entries().contains(QStringLiteral("OnDeviceChange - Exit")); }));
+    EXPECT_FALSE(main->InverterConnected);
+    EXPECT_EQ(main->CurrentDevice, nullptr);
+    const QStringList log = entries();
+    const QStringList refused =
+        log.filter(QStringLiteral("HidCtl - Unable to open /dev/hidraw0: "));
+    ASSERT_EQ(refused.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("Permission denied")))
+        << refused[0].toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "OnDeviceChange - Unable to check out Voltronic product - maybe not plugged in")));
+}
+
+TEST_F(Hidraw, AReadErrorStopsTheReaderAndTheDeviceIsReleasedAtTheNextChange) {
+    HidrawNode inv = testbed.plug(inverter());
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return main->InverterConnected; }));
+    const std::shared_ptr<platform::HidDevice> held = main->CurrentDevice;
+
+    inv.failNextRead(EIO); // what a read gives once the device has gone
+    ASSERT_TRUE(waitUntil([&] {
+        return entries().contains(
+            QStringLiteral("OnDeviceError - Read Error: Input/output error (5)"));
+    }));
+    const int reads = inv.reads();
+    inv.queueInput(hex("28410D0000000000")); // a stopped reader never takes it
+    testsupport::pumpFor(200ms);
+    EXPECT_EQ(inv.reads(), reads);
+    EXPECT_TRUE(main->Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(main->InverterConnected); // a read error alone changes nothing
+
+    testbed.unplug(inv);
+    ASSERT_TRUE(waitUntil([&] { return !main->InverterConnected; }));
+    EXPECT_FALSE(held->IsCheckedOut());
+}
+
+} // namespace
