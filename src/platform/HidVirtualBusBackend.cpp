@@ -214,14 +214,19 @@ void HidVirtualBusBackend::readAvailable() {
         buffer_ += socket_->read(kMaxLine);
         const qsizetype lastBreak = buffer_.lastIndexOf('\n');
         if (buffer_.size() - (lastBreak + 1) > kMaxLine) {
-            if (listener_)
-                listener_->backendLog(QStringLiteral("HidCtl - Virtual HID bus: a line longer than "
-                                                     "65536 bytes - connection closed"));
-            socket_->abort();
+            dropOverlongLine();
             return;
         }
     }
     processLines();
+}
+
+// A peer that sends a line this long is not speaking the bus protocol: it is cut off.
+void HidVirtualBusBackend::dropOverlongLine() {
+    if (listener_)
+        listener_->backendLog(QStringLiteral(
+            "HidCtl - Virtual HID bus: a line longer than 65536 bytes - connection closed"));
+    socket_->abort();
 }
 
 // One turn's share of the buffered lines; the rest follows once pending events have run.
@@ -248,10 +253,7 @@ void HidVirtualBusBackend::processLines() {
         buffer_.remove(0, end + 1);
         ++handled;
         if (line.size() > kMaxLine) {
-            if (listener_)
-                listener_->backendLog(QStringLiteral("HidCtl - Virtual HID bus: a line longer than "
-                                                     "65536 bytes - connection closed"));
-            socket_->abort();
+            dropOverlongLine();
             break;
         }
         handleLine(line);

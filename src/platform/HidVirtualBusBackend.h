@@ -55,6 +55,7 @@ private:
     void onStateChanged();
     void readAvailable();
     void processLines();
+    void dropOverlongLine();
     void scheduleResume(std::chrono::milliseconds delay);
     bool backedUp() const;
     void handleLine(const QByteArray& line);

@@ -201,12 +201,17 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"ReportLengthTwo", "^P", 2, {hex("005E"), hex("0050"), hex("000D")}},
         SplitCase{"EmptyFrame", "", 4, {hex("000D0000")}},
         SplitCase{"LengthOutsideTheRange", "^P003QT", 1, {}},
-        SplitCase{"LengthAboveSixtyFour", "^P003QT", 65, {}}),
+        // A device with 64-byte reports: 65 bytes with the report ID.
+        SplitCase{"SixtyFourByteReports",
+                  "^P003QT",
+                  65,
+                  {hex("005E5030303351540D") + QByteArray(56, '\0')}},
+        SplitCase{"LengthAboveSixtyFive", "^P003QT", 66, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Splitting, EveryLengthFromTwoToSixtyFourCarriesTheWholeFrame) {
+TEST(Splitting, EveryLengthFromTwoToSixtyFiveCarriesTheWholeFrame) {
     const QByteArray frame = BuildFrame(QStringLiteral("QPIGS2QMOD"), ctPoll, true);
-    for (int length = 2; length <= 64; ++length) {
+    for (int length = 2; length <= 65; ++length) {
         const auto reports = SplitFrame(frame, length);
         QByteArray carried;
         for (const QByteArray& report : reports) {
