@@ -1,6 +1,7 @@
 #include "link/Framing.h"
 
 #include "app/formMain.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -13,9 +14,7 @@ using devlink::GetCRC;
 using devlink::HexStrToStr;
 using devlink::SplitFrame;
 
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
+using testsupport::hex;
 
 // CRC-16/XMODEM a bit at a time, then the byte adjustment: written apart from the
 // program's table walk a nibble at a time, so that each can check the other.

@@ -12,9 +12,7 @@ namespace {
 
 using platform::hidReportLayout;
 
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
+using testsupport::hex;
 
 // A vendor-defined device without report IDs: 8 bytes in, 8 bytes out (the inverter's
 // kind of descriptor).

@@ -27,9 +27,7 @@ using testsupport::HidrawSpec;
 using testsupport::HidrawTestbed;
 using testsupport::waitUntil;
 
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
+using testsupport::hex;
 
 HidrawSpec inverter() {
     return {.node = 0,

@@ -8,9 +8,7 @@
 
 namespace {
 
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
+using testsupport::hex;
 
 // The Debug tab's samples carry these check bytes after their text.
 TEST(SimulatorCheckBytes, MatchTheSampleRepliesOfTheDebugTab) {

@@ -20,9 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::waitUntil;
 
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
+using testsupport::hex;
 QString hex4(int value) {
     return QStringLiteral("%1").arg(value, 4, 16, QChar(u'0')).toUpper();
 }

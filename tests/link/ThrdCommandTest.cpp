@@ -16,9 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::waitUntil;
 
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
+using testsupport::hex;
 
 // The device end: records the reports written, fails or holds chosen writes, and fails
 // every write once closed, as a released device does.

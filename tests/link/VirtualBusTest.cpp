@@ -15,9 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::waitUntil;
 
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
+using testsupport::hex;
 
 class VirtualBusTest : public ::testing::Test {
 protected:

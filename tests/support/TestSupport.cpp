@@ -87,6 +87,10 @@ void pumpFor(std::chrono::milliseconds duration) {
     }
 }
 
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
 QByteArray readFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

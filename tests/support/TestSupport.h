@@ -79,6 +79,9 @@ bool waitUntil(const std::function<bool()>& condition,
 // Runs the event loop for a while (for "nothing more happens" checks).
 void pumpFor(std::chrono::milliseconds duration);
 
+// Bytes from hexadecimal text; blanks between the digits are allowed.
+QByteArray hex(const char* text);
+
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& content);
 // The file's lines split on CR LF (without the line ends).
