@@ -357,7 +357,7 @@ QByteArray HidrawTestbed::inverterDescriptor() {
 }
 
 QByteArray HidrawTestbed::keyboardDescriptor() {
-    // The boot keyboard's descriptor from the HID specification (appendix B.1).
+    // The standard boot keyboard's report descriptor (USB HID's appendix B.1).
     return QByteArray::fromHex("05010906a101050719e029e7150025017501950881029501750881019505"
                                "7501050819012905910295017503910195067508150025650507190029"
                                "658100c0");
