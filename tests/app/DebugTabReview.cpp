@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,10 +24,9 @@ namespace {
 using picturecheck::expectEveryLabelWhole;
 using picturecheck::showsWholeText;
 
+// Pictures for a person to look at land in the build folder of the test program.
 QString reviewFile(const char* name) {
-    const QString folder = QStringLiteral(SOLMIRA_REVIEW_DIR);
-    EXPECT_TRUE(QDir().mkpath(folder));
-    return folder + u'/' + QString::fromLatin1(name);
+    return picturecheck::reviewFile(QStringLiteral(SOLMIRA_REVIEW_DIR), name);
 }
 
 enum class Side { Left, Right, Above };

@@ -9,7 +9,6 @@
 #include "platform/Panel.h"
 #include "support/PictureChecks.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -23,10 +22,9 @@ using picturecheck::expectEveryLabelWhole;
 using picturecheck::showsWholeText;
 using platform::TPanel;
 
+// Pictures for a person to look at land in the build folder of the test program.
 QString reviewFile(const char* name) {
-    const QString folder = QStringLiteral(SOLMIRA_REVIEW_DIR);
-    EXPECT_TRUE(QDir().mkpath(folder));
-    return folder + u'/' + QString::fromLatin1(name);
+    return picturecheck::reviewFile(QStringLiteral(SOLMIRA_REVIEW_DIR), name);
 }
 
 // Angles in degrees, 0 straight down, growing clockwise on the screen.

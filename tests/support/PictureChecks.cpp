@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHash>
@@ -271,6 +272,11 @@ void expectEveryLabelWhole(const QImage& picture, const QWidget* root, const QWi
             EXPECT_TRUE(showsWholeText(picture, root, label, label->text().trimmed()));
         }
     }
+}
+
+QString reviewFile(const QString& folder, const char* name) {
+    EXPECT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+    return folder + u'/' + QString::fromLatin1(name);
 }
 
 } // namespace picturecheck

@@ -24,4 +24,7 @@ namespace picturecheck {
 // Every label within `part` of the window `root` shows its own text whole.
 void expectEveryLabelWhole(const QImage& picture, const QWidget* root, const QWidget* part);
 
+// The path of a picture `name` in `folder`, which is made when it is missing.
+QString reviewFile(const QString& folder, const char* name);
+
 } // namespace picturecheck
