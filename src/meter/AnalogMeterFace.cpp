@@ -77,6 +77,7 @@ const TAnalogMeter::ScaleMarks& TAnalogMeter::Marks() {
     if (key == fMarks.key)
         return fMarks;
     fMarks.key = std::move(key);
+    ++fMarks.version;
     fMarks.zero = PointAt(fZeroAngle, fOuterHalfAxes);
     fMarks.ticks.clear();
     fMarks.labels.clear();
