@@ -129,6 +129,13 @@ void TAnalogMeter::ForceRedraw() {
 }
 
 void TAnalogMeter::InnerRedraw() {
+    // Clearing the inner face covers what is drawn the same way again. After a change of
+    // tick count, label format, caption, knob size or font, pixels of the old drawing can
+    // remain on the band, which only a full redraw covers.
+    if (CanDraw() && !(CurrentReach() == fDrawnReach)) {
+        ForceRedraw();
+        return;
+    }
     DrawInnerFace();
     Paint();
 }

@@ -223,11 +223,25 @@ private:
             QString text;
         };
         std::vector<std::uint32_t> key; // everything the marks depend on, bit for bit
+        std::uint64_t version = 0;      // counts the times they were worked out
         QPoint zero;                    // the Min end of the scale on the outer ellipse
         std::vector<Tick> ticks;
         std::vector<Label> labels;
     };
     const ScaleMarks& Marks();
+
+    // What the inner face draws that can reach past the inner face it clears: the ticks
+    // start on the band's inner edge, and labels, caption and knob grow with their texts,
+    // the font and the knob size until they cover the band. Drawn the same way again they
+    // cover the same pixels; drawn otherwise, only the band drawn anew covers the old ones.
+    struct InnerReach {
+        std::uint64_t marks = 0; // ScaleMarks::version
+        QString caption;
+        platform::TFont font; // its colour aside: a colour covers the same pixels
+        int knobSize = 0;
+        friend bool operator==(const InnerReach&, const InnerReach&) = default;
+    };
+    InnerReach CurrentReach();
 
     // The value text as it was drawn last on one picture, so that it can be overdrawn
     // exactly, whatever changed since (value, caption, font).
@@ -294,6 +308,7 @@ private:
     std::uint8_t fKnobSize = 10;
 
     ScaleMarks fMarks;
+    InnerReach fDrawnReach;    // as the inner face was drawn last
     DrawnText fDrawnValue;     // on the face picture
     DrawnText fDrawnMaskValue; // on the mask picture
     QImage fWindow;            // the window's back store

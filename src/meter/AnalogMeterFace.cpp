@@ -5,6 +5,7 @@
 #include "AnalogMeter.h"
 #include "meter/TickLabels.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -76,6 +77,7 @@ const TAnalogMeter::ScaleMarks& TAnalogMeter::Marks() {
     if (key == fMarks.key)
         return fMarks;
     fMarks.key = std::move(key);
+    ++fMarks.version;
     fMarks.zero = PointAt(fZeroAngle, fOuterHalfAxes);
     fMarks.ticks.clear();
     fMarks.labels.clear();
@@ -124,9 +126,11 @@ void TAnalogMeter::DrawZones() {
     const int ox = fOuterHalfAxes.x(), oy = fOuterHalfAxes.y();
     const QPoint zero = Marks().zero;
     const QPoint maxEnd(2 * cx - zero.x(), zero.y());
-    const float lowAngle = ScaleAngleOf(fLowZone);
-    const float highAngle = ScaleAngleOf(fHighZone);
     const float maxAngle = fZeroAngle + static_cast<float>(fAngularRange);
+    // A threshold can lie outside the scale (the logarithmic scale moves Min past the low
+    // one); its zone then ends at the scale's end, and no zone sweeps past either end.
+    const float lowAngle = std::clamp(ScaleAngleOf(fLowZone), fZeroAngle, maxAngle);
+    const float highAngle = std::clamp(ScaleAngleOf(fHighZone), fZeroAngle, maxAngle);
     const QPoint low = PointAt(lowAngle, fOuterHalfAxes);
     const QPoint high = PointAt(highAngle, fOuterHalfAxes);
 

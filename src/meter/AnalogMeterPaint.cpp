@@ -40,6 +40,13 @@ void TAnalogMeter::DrawInnerFace() {
         DrawValue();
     if (fShowFrame)
         DrawFrame();
+    fDrawnReach = CurrentReach();
+}
+
+TAnalogMeter::InnerReach TAnalogMeter::CurrentReach() {
+    platform::TFont font = fBitmap.Canvas().Font();
+    font.SetColor(platform::clBlack);
+    return {Marks().version, fCaption, font, fKnobSize};
 }
 
 platform::TColor TAnalogMeter::KnobColor() const {

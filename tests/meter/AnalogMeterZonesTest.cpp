@@ -1,8 +1,11 @@
-// Zones whose thresholds lie within a pixel of an end of the scale, or of each other:
-// each is drawn as the sliver it is (or as nothing), never as a whole ellipse across the
-// gap below the centre.
+// Zones whose thresholds lie within a pixel of an end of the scale, or of each other, or
+// beyond an end: each is drawn as the part of the scale it covers (or as nothing), never
+// as a whole ellipse across the gap below the centre.
 #include "MeterTestSupport.h"
+#include "meter/MeterGeometry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -98,5 +101,71 @@ TEST(ZoneNearAnEnd, NearlyAWholeTurnFillsTheRing) {
                 << low << " at " << angle;
     }
 }
+
+struct OutsideCase {
+    const char* name;
+    int angularRange;
+    bool logScale;
+    int lowPercent, highPercent; // of -100..100, before the logarithmic scale moves Min to 1
+};
+
+void PrintTo(const OutsideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ThresholdBelowMin : public ::testing::TestWithParam<OutsideCase> {};
+
+// Switching the logarithmic scale on moves Min from -100 to 1 and leaves the thresholds
+// where they were; switched off again, the linear scale keeps that Min. A zone from a
+// threshold below Min starts at Min.
+TEST_P(ThresholdBelowMin, TheZoneEndsAtTheScalesEnd) {
+    const OutsideCase& c = GetParam();
+    ShownDial shown = showDial(177, 165);
+    TAnalogMeter& dial = *shown.dial;
+    paintZones(dial);
+    dial.SetAngularRange(c.angularRange);
+    dial.SetMin(-100);
+    dial.SetMax(100);
+    dial.SetLowZone(c.lowPercent);
+    dial.SetHighZone(c.highPercent);
+    dial.SetLogScale(true);
+    dial.SetLogScale(c.logScale);
+    ASSERT_EQ(dial.Min(), 1.0f);
+    ASSERT_LT(dial.LowZoneValue(), dial.Min());
+
+    const float zero = (360 - c.angularRange) / 2.0f;
+    const float end = zero + static_cast<float>(c.angularRange);
+    const meter::Scale scale{dial.Min(), dial.Max(), c.angularRange, zero};
+    const float threshold = dial.HighZoneValue();
+    const float high = std::clamp(c.logScale ? meter::LogAngleOf(threshold, scale)
+                                             : meter::AngleOf(threshold, scale),
+                                  zero, end);
+    const QImage& face = dial.FaceImage();
+    // No low zone: the OK zone from Min up to the high threshold, the high zone beyond.
+    for (float angle = zero + 5; angle < end - 4; angle += 10) {
+        if (std::fabs(angle - high) >= 5) {
+            EXPECT_EQ(pixel(face, bandPoint(dial, angle)), colorOf(angle < high ? kOK : kHigh))
+                << angle;
+        }
+    }
+    if (c.angularRange < 360) {
+        // The gap below the centre, (88, 158) straight down.
+        for (float angle : {15.0f, 345.0f})
+            EXPECT_EQ(pixel(face, bandPoint(dial, angle)), colorOf(kFace)) << angle;
+        EXPECT_EQ(pixel(face, {88, 158}), colorOf(kFace));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, ThresholdBelowMin,
+    ::testing::Values(OutsideCase{"Logarithmic", 270, true, 10, 90},
+                      OutsideCase{"Linear", 270, false, 10, 90},
+                      // Both thresholds below Min: the high zone over the whole sweep.
+                      OutsideCase{"BothLogarithmic", 270, true, 10, 25},
+                      OutsideCase{"BothLinear", 270, false, 10, 25},
+                      OutsideCase{"FullCircleLogarithmic", 360, true, 10, 90},
+                      OutsideCase{"FullCircleLinear", 360, false, 10, 90},
+                      OutsideCase{"FullCircleBoth", 360, true, 10, 25}),
+    [](const ::testing::TestParamInfo<OutsideCase>& info) { return std::string(info.param.name); });
 
 } // namespace

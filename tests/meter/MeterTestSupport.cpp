@@ -9,14 +9,23 @@
 namespace metertest {
 
 ShownDial showDial(int width, int height) {
+    ShownDial shown = hiddenDial(width, height);
+    show(shown);
+    return shown;
+}
+
+ShownDial hiddenDial(int width, int height) {
     ShownDial shown;
     shown.window = std::make_unique<QWidget>();
     shown.window->resize(width + 8, height + 8);
     shown.dial = new TAnalogMeter(shown.window.get());
     shown.dial->setGeometry(4, 4, width, height);
+    return shown;
+}
+
+void show(ShownDial& shown) {
     shown.window->show();
     QCoreApplication::processEvents();
-    return shown;
 }
 
 void paintZones(TAnalogMeter& dial) {

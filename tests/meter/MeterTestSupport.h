@@ -29,6 +29,11 @@ struct ShownDial {
 
 ShownDial showDial(int width, int height);
 
+// A dial in a window not shown yet: it has had no size notification, so its setters only
+// store until `show` draws it for the first time.
+ShownDial hiddenDial(int width, int height);
+void show(ShownDial& shown);
+
 // Colours picked so that each part of a dial is recognisable.
 inline constexpr TColor kFace = 0xF0CAA6;
 inline constexpr TColor kLow = 0x00FFFF;

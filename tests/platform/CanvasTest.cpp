@@ -238,6 +238,50 @@ TEST(Canvas, ATextDrawnAgainIsWhatTheToolkitDraws) {
     }
 }
 
+// One canvas keeps what it has shaped for every font it has drawn with; going from font
+// to font and back, each text is still drawn in the font the canvas holds at that moment.
+TEST(Canvas, OneCanvasDrawsInEachOfItsFontsInTurn) {
+    struct Font {
+        int size;
+        unsigned style;
+    };
+    // More faces than the canvas keeps, each one coming back after others.
+    const Font fonts[] = {{8, 0},
+                          {8, platform::fsBold},
+                          {8, 0},
+                          {8, platform::fsItalic},
+                          {8, platform::fsBold | platform::fsItalic},
+                          {10, 0},
+                          {8, platform::fsBold},
+                          {8, platform::fsUnderline},
+                          {10, platform::fsBold},
+                          {8, platform::fsItalic},
+                          {8, 0}};
+    Picture canvasPicture(90, 40);
+    TCanvas& c = canvasPicture.canvas();
+    c.Brush().SetStyle(TBrushStyle::bsClear);
+    for (const Font font : fonts) {
+        c.Font().SetSize(font.size);
+        c.Font().SetStyle(font.style);
+        QImage expected = canvasPicture.bitmap.Image();
+        // Black text onto white, then white over it, so that every step starts afresh.
+        for (const TColor color : {platform::clBlack, platform::clWhite}) {
+            c.Font().SetColor(color);
+            QPainter painter(&expected);
+            painter.setFont(c.Font().ToQFont());
+            painter.setPen(platform::ToQColor(color));
+            const int ascent = QFontMetrics(c.Font().ToQFont()).ascent();
+            for (const char* text : {"5000", "12.5mV", "1k5"}) {
+                c.TextOut(4, 10, QString::fromLatin1(text));
+                painter.drawText(4, 10 + ascent, QString::fromLatin1(text));
+            }
+            painter.end();
+            EXPECT_EQ(canvasPicture.bitmap.Image(), expected)
+                << font.size << " " << font.style << " " << color;
+        }
+    }
+}
+
 TEST(Canvas, ASolidBrushFillsTheTextCell) {
     Picture p(120, 40);
     TCanvas& c = p.canvas();
