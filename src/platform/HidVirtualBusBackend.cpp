@@ -194,12 +194,13 @@ void HidVirtualBusBackend::lostConnection() {
     link_.reset();
     // The controller knows the devices announced before, and those whose removal it has
     // not been told of yet; arrivals it has not heard of simply never happened.
-    std::set<QString> known = std::exchange(devices_, {});
+    std::map<QString, int> known = std::exchange(devices_, {});
     for (const HidArrival& arrival : pendingAdded_)
         known.erase(arrival.info.key);
     pendingAdded_.clear();
     std::vector<QString> removed = std::exchange(pendingRemoved_, {});
-    removed.insert(removed.end(), known.begin(), known.end());
+    for (const auto& [id, inputLength] : known)
+        removed.push_back(id);
     if (!listener_)
         return;
     listener_->backendLog(QStringLiteral("HidCtl - Virtual HID bus disconnected: ") + path_);
@@ -300,14 +301,18 @@ void HidVirtualBusBackend::handleLine(const QByteArray& line) {
         return ignore(QStringLiteral("no device id"));
     if (op == QLatin1String("add"))
         return handleAdd(m);
-    if (!devices_.count(id))
+    const auto device = devices_.find(id);
+    if (device == devices_.end())
         return ignore(QStringLiteral("unknown device ") + id);
     if (op == QLatin1String("remove")) {
         // A removal does not join arrivals waiting to be passed on: the controller raises
         // removals before arrivals, and this one came after them.
-        if (!pendingAdded_.empty())
+        if (!pendingAdded_.empty()) {
             flushChanges();
-        devices_.erase(id);
+            if (!connected_)
+                return;
+        }
+        devices_.erase(device);
         {
             std::lock_guard lock(link_->mutex);
             link_->plugged.erase(id);
@@ -315,8 +320,7 @@ void HidVirtualBusBackend::handleLine(const QByteArray& line) {
         pendingRemoved_.push_back(id);
         return;
     }
-    if (!handleReport(m, op))
-        ignore(QStringLiteral("bad ") + op + QStringLiteral(" message"));
+    handleReport(m, op, device->second);
 }
 
 void HidVirtualBusBackend::handleAdd(const QJsonObject& m) {
@@ -332,6 +336,8 @@ void HidVirtualBusBackend::handleAdd(const QJsonObject& m) {
     const int in = m.contains(QLatin1String("in")) ? number("in", 0xFFFF) : 0;
     if (vid < 0 || pid < 0 || out < 0 || in < 0)
         return ignore(QStringLiteral("bad add message for ") + id);
+    if (out > kMaxReportLength || in > kMaxReportLength)
+        return ignore(QStringLiteral("report length above %1 for ").arg(kMaxReportLength) + id);
     const auto text = [](const QJsonObject& o, const char* key) {
         return o.value(QLatin1String(key)).toString();
     };
@@ -356,22 +362,27 @@ void HidVirtualBusBackend::handleAdd(const QJsonObject& m) {
         std::lock_guard lock(link_->mutex);
         link_->plugged[id] = {arrival.channel.get(), nullptr};
     }
-    devices_.insert(id);
+    devices_.emplace(id, in);
     pendingAdded_.push_back(std::move(arrival));
 }
 
-bool HidVirtualBusBackend::handleReport(const QJsonObject& m, const QString& op) {
+void HidVirtualBusBackend::handleReport(const QJsonObject& m, const QString& op, int inputLength) {
     const QString id = m.value(QStringLiteral("id")).toString();
     QByteArray report;
     quint32 code = 0;
     if (op == QLatin1String("input")) {
         report = reportBytes(m.value(QStringLiteral("report")));
         if (report.isEmpty())
-            return false;
+            return ignore(QStringLiteral("bad input message"));
+        // No device sends more than its report descriptor declares; a peer that does
+        // would have every such line kept whole in the memo and the log.
+        if (report.size() > inputLength)
+            return ignore(
+                QStringLiteral("input report longer than %1 bytes for ").arg(inputLength) + id);
     } else {
         const QJsonValue v = m.value(QStringLiteral("code"));
         if (!inRange(v, 0, 0xFFFFFFFFLL))
-            return false;
+            return ignore(QStringLiteral("bad read-error message"));
         code = quint32(v.toInteger());
     }
     HidInputSink* sink = nullptr;
@@ -383,12 +394,11 @@ bool HidVirtualBusBackend::handleReport(const QJsonObject& m, const QString& op)
     }
     // A device nobody has checked out has no reader: what it sends is lost, as on USB.
     if (!sink)
-        return true;
+        return;
     if (report.isEmpty())
         sink->readError(code);
     else
         sink->inputReport(report);
-    return true;
 }
 
 void HidVirtualBusBackend::ignore(const QString& why) {

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 class QJsonObject;
@@ -25,7 +25,9 @@ struct VirtualBusLink;
 //
 // sim -> program: add, remove, input, read-error; program -> sim: open, close, output.
 // Lines it cannot use are ignored and logged; a line longer than kMaxLine closes the
-// connection (its devices are unplugged) and a new one is tried.
+// connection (its devices are unplugged) and a new one is tried. A device is refused at
+// its arrival when it declares a report longer than hidraw can deliver
+// (kMaxReportLength), and an input report longer than its device declares is ignored.
 //
 // Lines are handled at most kLinesPerTurn at a time, so that a peer announcing many
 // devices at once cannot keep the window from answering. Device changes that arrive
@@ -43,6 +45,8 @@ public:
     // Ignored lines logged per connection; a misbehaving peer must not flood the log.
     static constexpr int kMaxIgnoredLogged = 20;
     static constexpr int kLinesPerTurn = 64;
+    // hidraw's largest report (the kernel's HID buffer), report-ID byte included.
+    static constexpr int kMaxReportLength = 4096;
 
     explicit HidVirtualBusBackend(QString socketPath,
                                   std::chrono::milliseconds retry = std::chrono::seconds(1));
@@ -60,7 +64,7 @@ private:
     bool backedUp() const;
     void handleLine(const QByteArray& line);
     void handleAdd(const QJsonObject& message);
-    bool handleReport(const QJsonObject& message, const QString& op);
+    void handleReport(const QJsonObject& message, const QString& op, int inputLength);
     void ignore(const QString& why);
     void flushChanges();
     void lostConnection();
@@ -72,7 +76,8 @@ private:
     QLocalSocket* socket_ = nullptr; // child of this
     QTimer retry_;
     std::shared_ptr<VirtualBusLink> link_; // of the open connection
-    std::set<QString> devices_;            // announced on the open connection
+    // Announced on the open connection, with the input report length each declared.
+    std::map<QString, int> devices_;
     // Changes read but not yet passed on (the controller does not know these yet).
     std::vector<QString> pendingRemoved_;
     std::vector<HidArrival> pendingAdded_;
