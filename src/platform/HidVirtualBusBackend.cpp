@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <utility>
 #include <vector>
 
@@ -209,6 +210,10 @@ void HidVirtualBusBackend::lostConnection() {
 }
 
 void HidVirtualBusBackend::readAvailable() {
+    // A turn is already due: this one waits for it, so that the event loop runs between
+    // turns however the reads and the resumes fall.
+    if (resumeScheduled_)
+        return;
     // While what is buffered has not been handled, the rest stays in the socket (and the
     // peer waits).
     while (connected_ && buffer_.size() <= kMaxLine && socket_->bytesAvailable() > 0) {
@@ -231,6 +236,12 @@ void HidVirtualBusBackend::dropOverlongLine() {
 }
 
 // One turn's share of the buffered lines; the rest follows once pending events have run.
+// Each change passed on lists every device present, so a turn ends after at most
+// kLinesPerTurn lines or at its change of the device set. The one exception is a loss
+// followed at once by arrivals (a device unplugged and plugged in again): its return is
+// passed on in the same turn, so that nothing that runs between turns (a poll tick
+// sending on the returned device) sees the device gone and then back inside one of its
+// own steps.
 void HidVirtualBusBackend::processLines() {
     // A handler further up may let pending messages run and bring us back here; the
     // outer call goes on with whatever arrived meanwhile.
@@ -240,7 +251,8 @@ void HidVirtualBusBackend::processLines() {
     using namespace std::chrono_literals;
     std::chrono::milliseconds resumeAfter = 0ms;
     int handled = 0;
-    while (connected_) {
+    changesThisTurn_ = 0;
+    while (connected_ && !turnOver()) {
         const qsizetype end = buffer_.indexOf('\n');
         if (end < 0 || handled == kLinesPerTurn)
             break;
@@ -259,10 +271,26 @@ void HidVirtualBusBackend::processLines() {
         }
         handleLine(line);
     }
-    flushChanges();
+    // An announcement ends where the bus falls silent: everything the peer has sent is
+    // handled.
+    if (connected_ && !turnOver() && !moreArrived())
+        flushChanges();
     processing_ = false;
-    if (connected_ && (buffer_.contains('\n') || socket_->bytesAvailable() > 0))
+    if (connected_ && (moreArrived() || !pendingRemoved_.empty() || !pendingAdded_.empty()))
         scheduleResume(resumeAfter);
+}
+
+bool HidVirtualBusBackend::turnOver() const {
+    return changesThisTurn_ > 1 ||
+           (changesThisTurn_ == 1 && !(lossFirst_ && !pendingAdded_.empty()));
+}
+
+// Lines buffered here or in the socket, or bytes the kernel holds for it.
+bool HidVirtualBusBackend::moreArrived() const {
+    if (buffer_.contains('\n') || socket_->bytesAvailable() > 0)
+        return true;
+    int waiting = 0;
+    return ::ioctl(int(socket_->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 void HidVirtualBusBackend::scheduleResume(std::chrono::milliseconds delay) {
@@ -301,6 +329,13 @@ void HidVirtualBusBackend::handleLine(const QByteArray& line) {
         return ignore(QStringLiteral("no device id"));
     if (op == QLatin1String("add"))
         return handleAdd(m);
+    if (op != QLatin1String("remove")) {
+        // A report ends an announcement: what the device set became before it is passed
+        // on first.
+        flushChanges();
+        if (!connected_)
+            return;
+    }
     const auto device = devices_.find(id);
     if (device == devices_.end())
         return ignore(QStringLiteral("unknown device ") + id);
@@ -417,6 +452,8 @@ void HidVirtualBusBackend::flushChanges() {
         return;
     std::vector<QString> removed = std::exchange(pendingRemoved_, {});
     std::vector<HidArrival> added = std::exchange(pendingAdded_, {});
+    if (++changesThisTurn_ == 1)
+        lossFirst_ = added.empty();
     if (listener_)
         listener_->devicesChanged(removed, std::move(added));
 }

@@ -29,12 +29,14 @@ struct VirtualBusLink;
 // its arrival when it declares a report longer than hidraw can deliver
 // (kMaxReportLength), and an input report longer than its device declares is ignored.
 //
-// Lines are handled at most kLinesPerTurn at a time, so that a peer announcing many
-// devices at once cannot keep the window from answering. Device changes that arrive
-// together, before the event loop runs again, reach the controller as one change of the
-// device set; only changes of one kind go together, so that a device unplugged and
-// plugged in again in one burst still gives its holder a notice of the loss and then one
-// of the return.
+// The window must keep answering however much a peer announces. Lines are handled at most
+// kLinesPerTurn at a time, and the event loop runs after every change of the device set
+// passed on to the controller (whose handlers list every device present), except between
+// a loss and the return that follows it at once. The changes of one announcement reach
+// the controller as one change, however many turns it takes to read: an announcement is
+// a run of add and remove lines that ends at a report line or where the bus falls silent.
+// Only changes of one kind go together, so that a device unplugged and plugged in again
+// in one burst still gives its holder a notice of the loss and then one of the return.
 //
 // Lives on the GUI thread; output reports may be written from any thread (they are queued
 // and go out from the GUI thread in the order written).
@@ -59,6 +61,8 @@ private:
     void onStateChanged();
     void readAvailable();
     void processLines();
+    bool moreArrived() const;
+    bool turnOver() const;
     void dropOverlongLine();
     void scheduleResume(std::chrono::milliseconds delay);
     bool backedUp() const;
@@ -85,6 +89,9 @@ private:
     bool connected_ = false;
     bool processing_ = false;
     bool resumeScheduled_ = false;
+    // Changes passed on in this turn, and whether the first was a loss.
+    int changesThisTurn_ = 0;
+    bool lossFirst_ = false;
     int ignoredLogged_ = 0;
 };
 

@@ -193,6 +193,9 @@ TEST_F(VirtualBusTest, ChangesThatComeTogetherAreOneChangeOfOneKindAtATime) {
         // Unplugged and plugged in again: the loss and the return are two changes.
         {remove("A") + add("A"), {"removal A", "change", "arrival A", "change"}},
         {add("D") + remove("D"), {"arrival D", "change", "removal D", "change"}},
+        // A report ends an announcement: the devices before it are a change of their own.
+        {add("E") + "{\"op\":\"input\",\"id\":\"E\",\"report\":\"00\"}\n" + add("F"),
+         {"arrival E", "change", "arrival F", "change"}},
     };
     for (const auto& [lines, expected] : cases) {
         events.clear();
@@ -201,6 +204,28 @@ TEST_F(VirtualBusTest, ChangesThatComeTogetherAreOneChangeOfOneKindAtATime) {
         testsupport::pumpFor(20ms);
         EXPECT_EQ(events, expected) << lines.toStdString();
     }
+}
+
+// However many turns of the event loop reading it takes, one announcement is one change:
+// every change makes the hub list every device present.
+TEST_F(VirtualBusTest, ThreeThousandDevicesAnnouncedAtOnceAreOneChange) {
+    ASSERT_TRUE(server.listen(socketPath));
+    startController();
+    ASSERT_TRUE(waitUntil([&] { return events == QStringList{QStringLiteral("change")}; }));
+    constexpr std::size_t kDevices = 3000;
+    static_assert(kDevices > 10 * platform::HidVirtualBusBackend::kLinesPerTurn);
+    QByteArray announcement;
+    for (std::size_t i = 0; i < kDevices; ++i)
+        announcement += "{\"op\":\"add\",\"id\":\"D" + QByteArray::number(i) +
+                        "\",\"vid\":1,\"pid\":2,\"vendor\":\"Vendor\",\"product\":\"Product\","
+                        "\"serial\":\"S\",\"out\":9,\"in\":9,\"pnp\":{\"path\":\"sim/D\"}}\n";
+    events.clear();
+    server.sendRaw(announcement);
+    ASSERT_TRUE(waitUntil([&] { return controller->devices().size() == kDevices; }, 60s));
+    EXPECT_EQ(events.count(QStringLiteral("change")), 1);
+    EXPECT_EQ(events.size(), qsizetype(kDevices) + 1);
+    EXPECT_EQ(events.back(), QStringLiteral("change"));
+    EXPECT_EQ(controller->devices().back()->key(), QStringLiteral("D%1").arg(kDevices - 1));
 }
 
 TEST_F(VirtualBusTest, LinesItCannotUseAreIgnoredAndLoggedAndTheBusGoesOn) {
