@@ -467,6 +467,10 @@ void HidVirtualBusBackend::flushOutbox() {
     }
     for (const QByteArray& line : lines)
         socket_->write(line);
+    // The socket would hand the kernel one block of its buffer per turn of the event
+    // loop; behind a listing's open and close lines, an output report would wait many.
+    if (!lines.empty())
+        socket_->flush();
 }
 
 } // namespace platform
