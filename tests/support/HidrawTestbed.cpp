@@ -160,9 +160,16 @@ void onConnected(UMockdevIoctlBase*, UMockdevIoctlClient*, gpointer data) {
     ++state->opens;
 }
 
-// The nodes whose waits are counted, by their pseudo-terminal.
-std::mutex watchedMutex;
-std::vector<std::weak_ptr<State>> watched;
+// The nodes whose waits are counted, by their pseudo-terminal. Never destroyed: other
+// threads may still wait in poll() while the program ends.
+struct Watched {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<State>> nodes;
+};
+Watched& watched() {
+    static auto* const nodes = new Watched;
+    return *nodes;
+}
 
 // Where a descriptor of this process leads, straight from the kernel: umockdev's preload
 // library rewrites the paths it is given.
@@ -176,11 +183,12 @@ QByteArray descriptorTarget(int fd) {
 // A wait on one descriptor that ended with nothing to read: if the descriptor is one of
 // the testbed's nodes, that node counts one idle wait.
 void noteIdleWait(int fd) {
-    std::lock_guard lock(watchedMutex);
-    if (watched.empty())
+    Watched& w = watched();
+    std::lock_guard lock(w.mutex);
+    if (w.nodes.empty())
         return;
     const QByteArray path = descriptorTarget(fd);
-    for (const auto& weak : watched)
+    for (const auto& weak : w.nodes)
         if (const auto state = weak.lock(); state && state->terminal == path)
             ++state->idleWaits;
 }
@@ -284,8 +292,9 @@ struct HidrawTestbed::Impl {
             ::close(state.tokens);
         state.tokens = -1;
         state.master = -1;
-        std::lock_guard lock(watchedMutex);
-        std::erase_if(watched, [&](const auto& weak) {
+        Watched& w = watched();
+        std::lock_guard lock(w.mutex);
+        std::erase_if(w.nodes, [&](const auto& weak) {
             const auto d = weak.lock();
             return !d || d.get() == &state;
         });
@@ -396,8 +405,9 @@ HidrawNode HidrawTestbed::plug(const HidrawSpec& spec) {
         QFile::setPermissions(impl_->root() + state->devnode, QFileDevice::Permissions());
     }
     if (spec.mayOpen) {
-        std::lock_guard lock(watchedMutex);
-        watched.push_back(state);
+        Watched& w = watched();
+        std::lock_guard lock(w.mutex);
+        w.nodes.push_back(state);
     }
     impl_->nodes.push_back(state);
     return HidrawNode(state);
