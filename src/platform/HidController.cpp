@@ -4,10 +4,21 @@
 #include "HidVirtualBusBackend.h"
 #include "HidrawBackend.h"
 
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// Without taking a reference: a listing compares every device with every one handed out.
+bool sameDevice(const std::weak_ptr<HidDevice>& weak, const std::shared_ptr<HidDevice>& device) {
+    return !weak.owner_before(device) && !device.owner_before(weak);
+}
+
+} // namespace
 
 std::unique_ptr<HidBackend> makeHidBackend() {
     const QString socket = qEnvironmentVariable("SOLMIRA_HID_SOCKET");
@@ -82,16 +93,19 @@ bool HidController::CheckOut(std::shared_ptr<HidDevice>& device) {
 bool HidController::checkOutFirst(std::shared_ptr<HidDevice>& device,
                                   const std::function<bool(const HidDevice&)>& wanted) {
     device.reset();
-    // Opening can run a backend's handlers; work on a copy of the list.
-    const auto candidates = devices_;
-    for (const auto& candidate : candidates) {
-        if (candidate->IsCheckedOut() || !candidate->IsPluggedIn() || !wanted(*candidate))
-            continue;
-        const bool refused = std::any_of(refused_.begin(), refused_.end(), [&](const auto& weak) {
-            return weak.lock() == candidate;
+    // A listing checks out every device in turn: the search stays cheap per device, with
+    // no copy of the list. Opening can run a backend's handlers, which may change the
+    // list; the search starts over after each attempt, and a refused device is passed
+    // over from then on.
+    for (;;) {
+        const auto it = std::find_if(devices_.begin(), devices_.end(), [&](const auto& d) {
+            return !d->IsCheckedOut() && d->IsPluggedIn() && wanted(*d) &&
+                   std::none_of(refused_.begin(), refused_.end(),
+                                [&](const auto& weak) { return sameDevice(weak, d); });
         });
-        if (refused)
-            continue;
+        if (it == devices_.end())
+            return false;
+        const std::shared_ptr<HidDevice> candidate = *it;
         QString error;
         if (!candidate->checkOut(error)) {
             refused_.push_back(candidate);
@@ -104,17 +118,14 @@ bool HidController::checkOutFirst(std::shared_ptr<HidDevice>& device,
         device = candidate;
         return true;
     }
-    return false;
 }
 
 void HidController::CheckIn(std::shared_ptr<HidDevice>& device) {
     if (!device)
         return;
     device->checkIn();
-    std::erase_if(issued_, [&](const auto& weak) {
-        const auto d = weak.lock();
-        return !d || d == device;
-    });
+    std::erase_if(issued_,
+                  [&](const auto& weak) { return weak.expired() || sameDevice(weak, device); });
     if (!device->IsPluggedIn())
         device->detach();
     device.reset();
@@ -123,13 +134,17 @@ void HidController::CheckIn(std::shared_ptr<HidDevice>& device) {
 void HidController::devicesChanged(const std::vector<QString>& removed,
                                    std::vector<HidArrival> added) {
     std::vector<std::shared_ptr<HidDevice>> gone;
-    for (const QString& key : removed) {
-        const auto it = std::find_if(devices_.begin(), devices_.end(),
-                                     [&](const auto& d) { return d->key() == key; });
-        if (it == devices_.end())
-            continue;
-        gone.push_back(*it);
-        devices_.erase(it);
+    if (!removed.empty()) {
+        // One pass over the list, however many devices went at once.
+        const QSet<QString> keys(removed.begin(), removed.end());
+        QHash<QString, std::shared_ptr<HidDevice>> found;
+        for (const auto& d : devices_)
+            if (keys.contains(d->key()))
+                found.insert(d->key(), d);
+        std::erase_if(devices_, [&](const auto& d) { return found.contains(d->key()); });
+        for (const QString& key : removed)
+            if (const auto d = found.take(key))
+                gone.push_back(d);
     }
     for (const auto& device : gone) {
         device->markUnplugged();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <utility>
 #include <vector>
 
@@ -194,12 +195,13 @@ void HidVirtualBusBackend::lostConnection() {
     link_.reset();
     // The controller knows the devices announced before, and those whose removal it has
     // not been told of yet; arrivals it has not heard of simply never happened.
-    std::set<QString> known = std::exchange(devices_, {});
+    std::map<QString, int> known = std::exchange(devices_, {});
     for (const HidArrival& arrival : pendingAdded_)
         known.erase(arrival.info.key);
     pendingAdded_.clear();
     std::vector<QString> removed = std::exchange(pendingRemoved_, {});
-    removed.insert(removed.end(), known.begin(), known.end());
+    for (const auto& [id, inputLength] : known)
+        removed.push_back(id);
     if (!listener_)
         return;
     listener_->backendLog(QStringLiteral("HidCtl - Virtual HID bus disconnected: ") + path_);
@@ -208,6 +210,10 @@ void HidVirtualBusBackend::lostConnection() {
 }
 
 void HidVirtualBusBackend::readAvailable() {
+    // A turn is already due: this one waits for it, so that the event loop runs between
+    // turns however the reads and the resumes fall.
+    if (resumeScheduled_)
+        return;
     // While what is buffered has not been handled, the rest stays in the socket (and the
     // peer waits).
     while (connected_ && buffer_.size() <= kMaxLine && socket_->bytesAvailable() > 0) {
@@ -230,6 +236,12 @@ void HidVirtualBusBackend::dropOverlongLine() {
 }
 
 // One turn's share of the buffered lines; the rest follows once pending events have run.
+// Each change passed on lists every device present, so a turn ends after at most
+// kLinesPerTurn lines or at its change of the device set. The one exception is a loss
+// followed at once by arrivals (a device unplugged and plugged in again): its return is
+// passed on in the same turn, so that nothing that runs between turns (a poll tick
+// sending on the returned device) sees the device gone and then back inside one of its
+// own steps.
 void HidVirtualBusBackend::processLines() {
     // A handler further up may let pending messages run and bring us back here; the
     // outer call goes on with whatever arrived meanwhile.
@@ -239,7 +251,8 @@ void HidVirtualBusBackend::processLines() {
     using namespace std::chrono_literals;
     std::chrono::milliseconds resumeAfter = 0ms;
     int handled = 0;
-    while (connected_) {
+    changesThisTurn_ = 0;
+    while (connected_ && !turnOver()) {
         const qsizetype end = buffer_.indexOf('\n');
         if (end < 0 || handled == kLinesPerTurn)
             break;
@@ -258,10 +271,26 @@ void HidVirtualBusBackend::processLines() {
         }
         handleLine(line);
     }
-    flushChanges();
+    // An announcement ends where the bus falls silent: everything the peer has sent is
+    // handled.
+    if (connected_ && !turnOver() && !moreArrived())
+        flushChanges();
     processing_ = false;
-    if (connected_ && (buffer_.contains('\n') || socket_->bytesAvailable() > 0))
+    if (connected_ && (moreArrived() || !pendingRemoved_.empty() || !pendingAdded_.empty()))
         scheduleResume(resumeAfter);
+}
+
+bool HidVirtualBusBackend::turnOver() const {
+    return changesThisTurn_ > 1 ||
+           (changesThisTurn_ == 1 && !(lossFirst_ && !pendingAdded_.empty()));
+}
+
+// Lines buffered here or in the socket, or bytes the kernel holds for it.
+bool HidVirtualBusBackend::moreArrived() const {
+    if (buffer_.contains('\n') || socket_->bytesAvailable() > 0)
+        return true;
+    int waiting = 0;
+    return ::ioctl(int(socket_->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 void HidVirtualBusBackend::scheduleResume(std::chrono::milliseconds delay) {
@@ -300,14 +329,25 @@ void HidVirtualBusBackend::handleLine(const QByteArray& line) {
         return ignore(QStringLiteral("no device id"));
     if (op == QLatin1String("add"))
         return handleAdd(m);
-    if (!devices_.count(id))
+    if (op != QLatin1String("remove")) {
+        // A report ends an announcement: what the device set became before it is passed
+        // on first.
+        flushChanges();
+        if (!connected_)
+            return;
+    }
+    const auto device = devices_.find(id);
+    if (device == devices_.end())
         return ignore(QStringLiteral("unknown device ") + id);
     if (op == QLatin1String("remove")) {
         // A removal does not join arrivals waiting to be passed on: the controller raises
         // removals before arrivals, and this one came after them.
-        if (!pendingAdded_.empty())
+        if (!pendingAdded_.empty()) {
             flushChanges();
-        devices_.erase(id);
+            if (!connected_)
+                return;
+        }
+        devices_.erase(device);
         {
             std::lock_guard lock(link_->mutex);
             link_->plugged.erase(id);
@@ -315,8 +355,7 @@ void HidVirtualBusBackend::handleLine(const QByteArray& line) {
         pendingRemoved_.push_back(id);
         return;
     }
-    if (!handleReport(m, op))
-        ignore(QStringLiteral("bad ") + op + QStringLiteral(" message"));
+    handleReport(m, op, device->second);
 }
 
 void HidVirtualBusBackend::handleAdd(const QJsonObject& m) {
@@ -332,6 +371,8 @@ void HidVirtualBusBackend::handleAdd(const QJsonObject& m) {
     const int in = m.contains(QLatin1String("in")) ? number("in", 0xFFFF) : 0;
     if (vid < 0 || pid < 0 || out < 0 || in < 0)
         return ignore(QStringLiteral("bad add message for ") + id);
+    if (out > kMaxReportLength || in > kMaxReportLength)
+        return ignore(QStringLiteral("report length above %1 for ").arg(kMaxReportLength) + id);
     const auto text = [](const QJsonObject& o, const char* key) {
         return o.value(QLatin1String(key)).toString();
     };
@@ -356,22 +397,27 @@ void HidVirtualBusBackend::handleAdd(const QJsonObject& m) {
         std::lock_guard lock(link_->mutex);
         link_->plugged[id] = {arrival.channel.get(), nullptr};
     }
-    devices_.insert(id);
+    devices_.emplace(id, in);
     pendingAdded_.push_back(std::move(arrival));
 }
 
-bool HidVirtualBusBackend::handleReport(const QJsonObject& m, const QString& op) {
+void HidVirtualBusBackend::handleReport(const QJsonObject& m, const QString& op, int inputLength) {
     const QString id = m.value(QStringLiteral("id")).toString();
     QByteArray report;
     quint32 code = 0;
     if (op == QLatin1String("input")) {
         report = reportBytes(m.value(QStringLiteral("report")));
         if (report.isEmpty())
-            return false;
+            return ignore(QStringLiteral("bad input message"));
+        // No device sends more than its report descriptor declares; a peer that does
+        // would have every such line kept whole in the memo and the log.
+        if (report.size() > inputLength)
+            return ignore(
+                QStringLiteral("input report longer than %1 bytes for ").arg(inputLength) + id);
     } else {
         const QJsonValue v = m.value(QStringLiteral("code"));
         if (!inRange(v, 0, 0xFFFFFFFFLL))
-            return false;
+            return ignore(QStringLiteral("bad read-error message"));
         code = quint32(v.toInteger());
     }
     HidInputSink* sink = nullptr;
@@ -383,12 +429,11 @@ bool HidVirtualBusBackend::handleReport(const QJsonObject& m, const QString& op)
     }
     // A device nobody has checked out has no reader: what it sends is lost, as on USB.
     if (!sink)
-        return true;
+        return;
     if (report.isEmpty())
         sink->readError(code);
     else
         sink->inputReport(report);
-    return true;
 }
 
 void HidVirtualBusBackend::ignore(const QString& why) {
@@ -407,6 +452,8 @@ void HidVirtualBusBackend::flushChanges() {
         return;
     std::vector<QString> removed = std::exchange(pendingRemoved_, {});
     std::vector<HidArrival> added = std::exchange(pendingAdded_, {});
+    if (++changesThisTurn_ == 1)
+        lossFirst_ = added.empty();
     if (listener_)
         listener_->devicesChanged(removed, std::move(added));
 }
@@ -420,6 +467,10 @@ void HidVirtualBusBackend::flushOutbox() {
     }
     for (const QByteArray& line : lines)
         socket_->write(line);
+    // The socket would hand the kernel one block of its buffer per turn of the event
+    // loop; behind a listing's open and close lines, an output report would wait many.
+    if (!lines.empty())
+        socket_->flush();
 }
 
 } // namespace platform

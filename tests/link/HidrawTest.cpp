@@ -14,6 +14,7 @@
 
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <memory>
@@ -154,6 +155,74 @@ TEST_F(Hidraw, TheInverterIsCheckedOutAndAForeignDeviceListedAndLeftAlone) {
     EXPECT_TRUE(devices[0]->IsCheckedOut());
     EXPECT_EQ(inv.opens(), 2); // for the listing, then for good
     EXPECT_TRUE(log.filter(QStringLiteral("HidCtl - ")).isEmpty()) << log.join(u'\n').toStdString();
+}
+
+// Every check-in closes the node: a listing opens every free device at every change, so
+// a handle left open would leak one descriptor per device per change.
+TEST_F(Hidraw, EveryNodeOpenedForAListingOrForTheInverterIsClosedAgain) {
+    HidrawNode inv = testbed.plug(inverter());
+    HidrawNode kbd = testbed.plug(keyboard());
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return main->InverterConnected; }));
+    EXPECT_EQ(kbd.opens(), 1);
+    EXPECT_EQ(kbd.openDescriptors(), 0);
+    EXPECT_EQ(inv.opens(), 2);
+    EXPECT_EQ(inv.openDescriptors(), 1); // the held inverter's
+
+    HidrawSpec another = keyboard();
+    another.node = 2;
+    HidrawNode kbd2 = testbed.plug(another);
+    ASSERT_TRUE(waitUntil([&] { return main->HidCtl->devices().size() == 3; }));
+    testbed.unplug(inv);
+    ASSERT_TRUE(waitUntil([&] { return !main->InverterConnected; }));
+    // Two more changes, each listing both keyboards; the inverter checked in.
+    EXPECT_EQ(kbd.opens(), 3);
+    EXPECT_EQ(kbd2.opens(), 2);
+    for (const HidrawNode* node : {&inv, &kbd, &kbd2})
+        EXPECT_EQ(node->openDescriptors(), 0) << node->devnode().toStdString();
+}
+
+// hidapi's reader waits 20 ms at a time; a wait that times out is no report.
+TEST_F(Hidraw, AnIdleInverterThatSendsNothingShowsNothing) {
+    HidrawNode inv = testbed.plug(inverter());
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return main->InverterConnected; }));
+    const int from = inv.idleWaits();
+    ASSERT_TRUE(waitUntil([&] { return inv.idleWaits() >= from + 5; }));
+
+    // Reports come in order: once this one is shown, whatever came before it has been.
+    inv.queueInput(hex("28410D0000000000"));
+    ASSERT_TRUE(waitUntil([&] { return !main->Memo1->toPlainText().isEmpty(); }));
+    const QStringList shown = entries().filter(QStringLiteral("OnDeviceData - "));
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        shown[0].startsWith(QStringLiteral("OnDeviceData - RD 00  28 41 0D 00 00 00 00 00")))
+        << shown[0].toStdString();
+    EXPECT_EQ(main->Memo1->document()->blockCount(), 1);
+}
+
+// At an unplug the kernel hangs the node up before udev says anything: hidapi's wait
+// reports the hang-up and its read fails without an error number.
+TEST_F(Hidraw, AHungUpNodeStopsTheReaderAsADeviceGoneAndTheRemoveEventReleasesIt) {
+    HidrawNode inv = testbed.plug(inverter());
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return main->InverterConnected; }));
+    const std::shared_ptr<platform::HidDevice> held = main->CurrentDevice;
+
+    testbed.hangUp(inv);
+    const auto readErrors = [&] {
+        return entries().filter(QStringLiteral("OnDeviceError - Read Error: "));
+    };
+    ASSERT_TRUE(waitUntil([&] { return !readErrors().isEmpty(); }));
+    EXPECT_EQ(readErrors(),
+              QStringList{QStringLiteral("OnDeviceError - Read Error: No such device (13)")});
+    EXPECT_TRUE(main->Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(main->InverterConnected); // a read error alone changes nothing
+
+    testbed.unplug(inv);
+    ASSERT_TRUE(waitUntil([&] { return !main->InverterConnected; }));
+    EXPECT_FALSE(held->IsCheckedOut());
+    EXPECT_EQ(inv.openDescriptors(), 0);
 }
 
 TEST_F(Hidraw, OneExchangeWritesTheFrameToTheNodeAndParsesTheReplyReadInEightByteReports) {

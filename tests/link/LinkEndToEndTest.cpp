@@ -370,47 +370,41 @@ TEST_F(LinkEndToEnd, ADeviceThatStreamsWithoutEndKeepsOnlyTheNewestFifteenThousa
     EXPECT_EQ(memo->lastBlock().text(), lineOf(35000));
 }
 
-// The bus reader hands lines on in bounded slices and lets events run between them; the
-// devices of one slice are one change of the device set.
-TEST_F(LinkEndToEnd, AHundredDevicesAtOnceLeaveTheWindowFreeToHandleAClick) {
+// Each change of the device set lists every device present, so the bus reader lets
+// events run after each one: a click that comes in while a burst of plugs and unplugs is
+// being handled waits for one change, not for the whole burst.
+TEST_F(LinkEndToEnd, AClickDuringABurstOfPlugsAndUnplugsIsHandledBeforeItsSecondChange) {
     startWithInverter();
-    main->FullLogging = false; // what the log costs per line is not measured here
+    ASSERT_TRUE(main->FullLogging); // every change lists the devices, as it does by default
     QPushButton button;
     button.resize(80, 24);
     button.show();
-    int arrivals = 0;
     int changes = 0;
-    std::optional<std::pair<int, int>> atClick; // arrivals and changes when the click came
-    QObject::connect(&button, &QPushButton::clicked, &button,
-                     [&] { atClick.emplace(arrivals, changes); });
+    std::optional<int> changesAtClick;
+    QObject::connect(&button, &QPushButton::clicked, &button, [&] { changesAtClick = changes; });
     const auto post = [&](QEvent::Type type) {
         QCoreApplication::postEvent(&button, new QMouseEvent(type, QPointF(10, 10), QPointF(10, 10),
                                                              Qt::LeftButton, Qt::LeftButton, {}));
     };
-    // The user clicks as the burst begins to come in.
-    main->HidCtl->setOnArrival([&](platform::HidDevice&) {
-        if (arrivals++ == 0) {
+    main->HidCtl->setOnDeviceChange([&] {
+        if (changes++ == 0) { // the user clicks as the burst begins to take effect
             post(QEvent::MouseButtonPress);
             post(QEvent::MouseButtonRelease);
         }
-    });
-    main->HidCtl->setOnDeviceChange([&] {
-        ++changes;
         main->HidCtlDeviceChange();
     });
 
-    constexpr int kDevices = 100;
-    for (int i = 0; i < kDevices; ++i) {
+    // Each device plugged in and out again: every line is a change of its own.
+    constexpr int kPairs = 20;
+    for (int i = 0; i < kPairs; ++i) {
         invsim::SimDevice device = keyboard();
         device.id = QStringLiteral("K%1").arg(i);
         sim.plug(device);
+        sim.unplug(device.id);
     }
-    ASSERT_TRUE(waitUntil([&] { return arrivals == kDevices && atClick; }));
-    constexpr int kSlice = platform::HidVirtualBusBackend::kLinesPerTurn;
-    EXPECT_LE(atClick->first, kSlice);
-    EXPECT_LE(atClick->second, 1);
-    EXPECT_LE(changes, (kDevices + kSlice - 1) / kSlice);
-    EXPECT_EQ(main->HidCtl->devices().size(), std::size_t(kDevices + 1));
+    ASSERT_TRUE(waitUntil([&] { return changes == 2 * kPairs && changesAtClick; }));
+    EXPECT_EQ(*changesAtClick, 1);
+    EXPECT_EQ(main->HidCtl->devices().size(), 1u);
     EXPECT_EQ(main->CurrentDevice->key(), QStringLiteral("A"));
 }
 

@@ -193,6 +193,9 @@ TEST_F(VirtualBusTest, ChangesThatComeTogetherAreOneChangeOfOneKindAtATime) {
         // Unplugged and plugged in again: the loss and the return are two changes.
         {remove("A") + add("A"), {"removal A", "change", "arrival A", "change"}},
         {add("D") + remove("D"), {"arrival D", "change", "removal D", "change"}},
+        // A report ends an announcement: the devices before it are a change of their own.
+        {add("E") + "{\"op\":\"input\",\"id\":\"E\",\"report\":\"00\"}\n" + add("F"),
+         {"arrival E", "change", "arrival F", "change"}},
     };
     for (const auto& [lines, expected] : cases) {
         events.clear();
@@ -201,6 +204,28 @@ TEST_F(VirtualBusTest, ChangesThatComeTogetherAreOneChangeOfOneKindAtATime) {
         testsupport::pumpFor(20ms);
         EXPECT_EQ(events, expected) << lines.toStdString();
     }
+}
+
+// However many turns of the event loop reading it takes, one announcement is one change:
+// every change makes the hub list every device present.
+TEST_F(VirtualBusTest, ThreeThousandDevicesAnnouncedAtOnceAreOneChange) {
+    ASSERT_TRUE(server.listen(socketPath));
+    startController();
+    ASSERT_TRUE(waitUntil([&] { return events == QStringList{QStringLiteral("change")}; }));
+    constexpr std::size_t kDevices = 3000;
+    static_assert(kDevices > 10 * platform::HidVirtualBusBackend::kLinesPerTurn);
+    QByteArray announcement;
+    for (std::size_t i = 0; i < kDevices; ++i)
+        announcement += "{\"op\":\"add\",\"id\":\"D" + QByteArray::number(i) +
+                        "\",\"vid\":1,\"pid\":2,\"vendor\":\"Vendor\",\"product\":\"Product\","
+                        "\"serial\":\"S\",\"out\":9,\"in\":9,\"pnp\":{\"path\":\"sim/D\"}}\n";
+    events.clear();
+    server.sendRaw(announcement);
+    ASSERT_TRUE(waitUntil([&] { return controller->devices().size() == kDevices; }, 60s));
+    EXPECT_EQ(events.count(QStringLiteral("change")), 1);
+    EXPECT_EQ(events.size(), qsizetype(kDevices) + 1);
+    EXPECT_EQ(events.back(), QStringLiteral("change"));
+    EXPECT_EQ(controller->devices().back()->key(), QStringLiteral("D%1").arg(kDevices - 1));
 }
 
 TEST_F(VirtualBusTest, LinesItCannotUseAreIgnoredAndLoggedAndTheBusGoesOn) {
@@ -234,6 +259,79 @@ TEST_F(VirtualBusTest, LinesItCannotUseAreIgnoredAndLoggedAndTheBusGoesOn) {
         QStringLiteral("HidCtl - Virtual HID bus: ignored a line (unknown op \"explode\")")));
     EXPECT_TRUE(ignored.contains(QStringLiteral(
         "HidCtl - Virtual HID bus: ignored a line (device A is already plugged in)")));
+}
+
+// hidraw delivers at most 4096 bytes a report, and no device more than its report
+// descriptor declares: a peer announcing or sending more is not a HID device.
+TEST_F(VirtualBusTest, ReportsLongerThanHidrawOrTheDeviceAllowsAreRefusedAndLogged) {
+    struct Announcement {
+        const char* id;
+        int out;
+        int in;
+        bool plugged;
+    };
+    const std::vector<Announcement> announcements = {
+        {"Largest", 4096, 4096, true},
+        {"LongOut", 4097, 9, false},
+        {"LongIn", 9, 4097, false},
+        {"Huge", 9, 32000, false},
+    };
+    ASSERT_TRUE(server.listen(socketPath));
+    server.plug(invsim::SimDevice{});
+    startController();
+    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("A")); }));
+    for (const Announcement& a : announcements) {
+        invsim::SimDevice device;
+        device.id = QLatin1String(a.id);
+        device.out = a.out;
+        device.in = a.in;
+        server.plug(device);
+    }
+    invsim::SimDevice last; // every announcement before it has been handled
+    last.id = QStringLiteral("Last");
+    server.plug(last);
+    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("Last")); }));
+    for (const Announcement& a : announcements)
+        EXPECT_EQ(has(QLatin1String(a.id)), a.plugged) << a.id;
+    for (const char* id : {"LongOut", "LongIn", "Huge"})
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("HidCtl - Virtual HID bus: ignored a line (report length above 4096 "
+                           "for %1)")
+                .arg(QLatin1String(id))))
+            << log.join(u'\n').toStdString();
+
+    // The inverter declares 9-byte input reports (the ID byte and 8 bytes).
+    std::vector<QByteArray> reports;
+    controller->setOnDeviceData(
+        [&](platform::HidDevice&, quint8 id, const quint8* data, quint16 size) {
+            reports.push_back(QByteArray(1, char(id)) +
+                              QByteArray(reinterpret_cast<const char*>(data), size));
+        });
+    auto device = checkOut(QStringLiteral("A"));
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(waitUntil([&] { return server.isOpen(QStringLiteral("A")); }));
+    server.sendInput(QStringLiteral("A"), hex("00414243444546474849")); // 10 bytes
+    server.sendInput(QStringLiteral("A"), QByteArray(32000, 'x'));
+    server.sendInput(QStringLiteral("A"), hex("002841434B390D0000")); // 9 bytes
+    // Reports are handed on in the order they came, so the first one here is the first
+    // that was not ignored.
+    ASSERT_TRUE(waitUntil([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports, std::vector<QByteArray>{hex("002841434B390D0000")});
+    EXPECT_EQ(log.count(QStringLiteral(
+                  "HidCtl - Virtual HID bus: ignored a line (input report longer than 9 bytes "
+                  "for A)")),
+              2);
+
+    // Like every line the bus ignores, only the first ones are logged.
+    for (int i = 0; i < 2 * platform::HidVirtualBusBackend::kMaxIgnoredLogged; ++i)
+        server.sendInput(QStringLiteral("A"), QByteArray(100, 'x'));
+    server.sendInput(QStringLiteral("A"), hex("00414243"));
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == 2; }));
+    EXPECT_EQ(log.filter(QStringLiteral("ignored a line")).size(),
+              platform::HidVirtualBusBackend::kMaxIgnoredLogged);
+    EXPECT_EQ(
+        log.count(QStringLiteral("HidCtl - Virtual HID bus: further ignored lines are not logged")),
+        1);
 }
 
 TEST_F(VirtualBusTest, AFloodOfBadLinesIsLoggedOnlySoFar) {

@@ -2,14 +2,18 @@
 
 #include <QFile>
 #include <QStringList>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/hidraw.h>
 #include <mutex>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -32,6 +36,8 @@ struct HidrawNode::State {
     UMockdevIoctlBase* handler = nullptr; // while attached
     int master = -1;                      // the testbed's end of the node
     int tokens = -1;                      // ours: where the wake-up bytes are taken back
+    QByteArray terminal;                  // the node's pseudo-terminal, as /proc names it
+    std::atomic<int> idleWaits{0};
 
     mutable std::mutex mutex; // guards everything below
     std::vector<QByteArray> written;
@@ -39,11 +45,14 @@ struct HidrawNode::State {
     std::function<std::vector<QByteArray>(const QByteArray&)> answer;
     int readError = 0;
     bool gone = false;
+    bool hungUp = false;
     int reads = 0;
     int opens = 0;
 
     // One byte in the node per report waiting: hidapi's poll() sees the node readable.
     void wake() const {
+        if (hungUp)
+            return;
         const char byte = 1;
         [[maybe_unused]] const auto n = ::write(master, &byte, 1);
     }
@@ -151,6 +160,39 @@ void onConnected(UMockdevIoctlBase*, UMockdevIoctlClient*, gpointer data) {
     ++state->opens;
 }
 
+// The nodes whose waits are counted, by their pseudo-terminal. Never destroyed: other
+// threads may still wait in poll() while the program ends.
+struct Watched {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<State>> nodes;
+};
+Watched& watched() {
+    static auto* const nodes = new Watched;
+    return *nodes;
+}
+
+// Where a descriptor of this process leads, straight from the kernel: umockdev's preload
+// library rewrites the paths it is given.
+QByteArray descriptorTarget(int fd) {
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    char target[PATH_MAX];
+    const long n = syscall(SYS_readlinkat, AT_FDCWD, link.constData(), target, sizeof target - 1);
+    return n > 0 ? QByteArray(target, qsizetype(n)) : QByteArray();
+}
+
+// A wait on one descriptor that ended with nothing to read: if the descriptor is one of
+// the testbed's nodes, that node counts one idle wait.
+void noteIdleWait(int fd) {
+    Watched& w = watched();
+    std::lock_guard lock(w.mutex);
+    if (w.nodes.empty())
+        return;
+    const QByteArray path = descriptorTarget(fd);
+    for (const auto& weak : w.nodes)
+        if (const auto state = weak.lock(); state && state->terminal == path)
+            ++state->idleWaits;
+}
+
 QString hex(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex());
 }
@@ -200,6 +242,34 @@ int HidrawNode::opens() const {
     return state_->opens;
 }
 
+int HidrawNode::openDescriptors() const {
+    int count = 0;
+    QByteArray terminal;
+    int tokens = -1;
+    {
+        std::lock_guard lock(state_->mutex);
+        terminal = state_->terminal;
+        tokens = state_->tokens;
+    }
+    if (terminal.isEmpty())
+        return 0;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        throw std::runtime_error("cannot list /proc/self/fd");
+    while (const dirent* entry = ::readdir(dir)) {
+        bool number = false;
+        const int fd = QByteArray(entry->d_name).toInt(&number);
+        if (number && fd != tokens && fd != ::dirfd(dir) && descriptorTarget(fd) == terminal)
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
+}
+
+int HidrawNode::idleWaits() const {
+    return state_->idleWaits.load();
+}
+
 struct HidrawTestbed::Impl {
     UMockdevTestbed* testbed = nullptr;
     std::vector<std::shared_ptr<State>> nodes;
@@ -222,6 +292,12 @@ struct HidrawTestbed::Impl {
             ::close(state.tokens);
         state.tokens = -1;
         state.master = -1;
+        Watched& w = watched();
+        std::lock_guard lock(w.mutex);
+        std::erase_if(w.nodes, [&](const auto& weak) {
+            const auto d = weak.lock();
+            return !d || d.get() == &state;
+        });
     }
 };
 
@@ -308,7 +384,8 @@ HidrawNode HidrawTestbed::plug(const HidrawSpec& spec) {
     const QByteArray devnode = state->devnode.toUtf8();
     if (spec.mayOpen) {
         state->master = umockdev_testbed_get_dev_fd(impl_->testbed, devnode.constData());
-        state->tokens = ::open(ptsname(state->master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        state->terminal = ptsname(state->master);
+        state->tokens = ::open(state->terminal.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         termios raw{};
         tcgetattr(state->tokens, &raw);
         cfmakeraw(&raw);
@@ -327,16 +404,34 @@ HidrawNode HidrawTestbed::plug(const HidrawSpec& spec) {
     } else {
         QFile::setPermissions(impl_->root() + state->devnode, QFileDevice::Permissions());
     }
+    if (spec.mayOpen) {
+        Watched& w = watched();
+        std::lock_guard lock(w.mutex);
+        w.nodes.push_back(state);
+    }
     impl_->nodes.push_back(state);
     return HidrawNode(state);
 }
 
-void HidrawTestbed::unplug(const HidrawNode& node) {
+void HidrawTestbed::hangUp(const HidrawNode& node) {
     State& state = *node.state_;
-    {
-        std::lock_guard lock(state.mutex);
-        state.gone = true;
-    }
+    std::lock_guard lock(state.mutex);
+    state.gone = true;
+    if (state.hungUp || state.master < 0)
+        return;
+    state.hungUp = true;
+    // The pseudo-terminal hangs up once its master side is closed. umockdev owns that
+    // descriptor and closes it itself later, so its number is kept, on /dev/null.
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0)
+        throw std::runtime_error("cannot open /dev/null");
+    ::dup2(null, state.master);
+    ::close(null);
+}
+
+void HidrawTestbed::unplug(const HidrawNode& node) {
+    hangUp(node);
+    State& state = *node.state_;
     umockdev_testbed_uevent(impl_->testbed, state.hidrawPath.toUtf8().constData(), "remove");
     umockdev_testbed_remove_device(impl_->testbed, state.usbPath.toUtf8().constData());
 }
@@ -387,3 +482,18 @@ ScopedNoFileAccessOverride::~ScopedNoFileAccessOverride() {
 }
 
 } // namespace testsupport
+
+// hidapi waits for a report with poll() on the node before it reads; a wait that times
+// out never reaches umockdev. Defined here, poll() comes before the C library's for every
+// caller in the test program, so that the testbed can count those waits.
+extern "C" int poll(pollfd* fds, nfds_t count, int timeout) {
+    using Poll = int (*)(pollfd*, nfds_t, int);
+    static const auto next = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, "poll"));
+    const int result = next(fds, count, timeout);
+    if (result == 0 && count == 1 && timeout > 0) {
+        const int saved = errno;
+        testsupport::noteIdleWait(fds[0].fd);
+        errno = saved;
+    }
+    return result;
+}

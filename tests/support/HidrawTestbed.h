@@ -8,7 +8,9 @@
 // One piece is ours: hidapi waits for a report with poll() on the node, which umockdev
 // does not emulate. The node is a pseudo-terminal; every report the test queues puts one
 // byte into it, so poll() wakes, and the read() that follows goes to the testbed like any
-// other, which hands out the report and takes the byte back.
+// other, which hands out the report and takes the byte back. An unplugged node is hung
+// up, as the kernel does, so that poll() reports the hang-up. The test program's own
+// poll() stands before the C library's, to count the waits on a node that time out.
 
 #include <QByteArray>
 #include <QString>
@@ -52,6 +54,11 @@ public:
     // Reads the program has made, and how often it opened the node.
     int reads() const;
     int opens() const;
+    // The descriptors the program holds open on the node now.
+    int openDescriptors() const;
+    // Waits for a report on the node that ended with nothing to read (hidapi's read
+    // time-outs).
+    int idleWaits() const;
 
 private:
     friend class HidrawTestbed;
@@ -72,8 +79,10 @@ public:
     // Plugs the device in: its sysfs entries, its node and their "add" uevents. A node
     // number serves once per testbed.
     HidrawNode plug(const HidrawSpec& spec);
-    // Unplugs it: a "remove" uevent and its entries gone. A program that still has the
-    // node open sees its writes fail with ENODEV.
+    // The kernel's part of an unplug, which comes before udev's: the node hangs up, so
+    // that a wait on it reports POLLHUP; reads fail with EIO and writes with ENODEV.
+    void hangUp(const HidrawNode& node);
+    // Unplugs it: the node hung up, a "remove" uevent and its entries gone.
     void unplug(const HidrawNode& node);
 
     // The inverter's descriptor: 8-byte input and output reports without report IDs.
