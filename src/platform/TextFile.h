@@ -25,8 +25,9 @@ TextLines loadTextFile(const QString& path);
 
 // The newest maxLines lines of a file, read from its end, so that the cost does not
 // grow with the file. A file without a mark is decoded by what is read. Throws Error
-// when the file cannot be read or one of those lines is longer than maxLineLength
-// characters.
+// when the file cannot be read, is not a regular file, or one of those lines (its line
+// end not counted) is longer than maxLineLength characters; older lines are not looked
+// at.
 TextLines loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength);
 
 // Every line followed by CR LF, the byte-order mark of the encoding in front. The file
