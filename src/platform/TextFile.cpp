@@ -112,11 +112,6 @@ TextLines decodeBody(QByteArrayView body, TextEncoding byMark) {
     return result;
 }
 
-void openForReading(QFile& file, const QString& path) {
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-}
-
 [[noreturn]] void failToRead(const QFile& file, const QString& path) {
     throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
 }
@@ -234,7 +229,7 @@ QByteArray encodeText(const QStringList& lines, TextEncoding encoding) {
 
 TextLines loadTextFile(const QString& path) {
     QFile file(path);
-    openForReading(file, path);
+    openRegularFileForReading(file, path);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         failToRead(file, path);
@@ -243,7 +238,7 @@ TextLines loadTextFile(const QString& path) {
 
 TextLines loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength) {
     QFile file(path);
-    openForReading(file, path);
+    openRegularFileForReading(file, path);
     const Mark mark = markAtHead(readAt(file, path, 0, qMin<qint64>(file.size(), 3)));
     const qint64 start = tailStart(file, path, mark, maxLines, maxLineLength);
     TextLines result = decodeBody(readAt(file, path, start, file.size() - start), mark.encoding);

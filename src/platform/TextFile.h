@@ -20,7 +20,8 @@ struct TextLines {
 
 // Splits on CR LF, LF or a lone CR; a final line end does not add an empty line.
 // Exactly one byte-order mark is taken off; a second one stays in the text.
-// Throws Error when the file cannot be read.
+// Throws Error when the file cannot be read or is not a regular file (a named pipe is
+// refused rather than waited on).
 TextLines loadTextFile(const QString& path);
 
 // The newest maxLines lines of a file, read from its end, so that the cost does not

@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include "platform/Error.h"
+#include "support/FifoWatchdog.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -149,11 +150,22 @@ TEST(TextFile, LineEndsOfEveryKindSplitTheSameWay) {
     EXPECT_EQ(platform::decodeText("\n").lines, QStringList{""});
 }
 
-TEST(TextFile, MissingFileThrows) {
+// Only a regular file is read: a missing one, a folder or a named pipe (whose open would
+// wait for a writer for ever) throws at once.
+TEST(TextFile, WhatIsNoFileThrows) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("none.txt"));
-    EXPECT_THROW(platform::loadTextFile(path), platform::Error);
-    EXPECT_THROW(platform::loadTextFileTail(path, 10, 100), platform::Error);
+    const QString missing = dir.filePath(QStringLiteral("none.txt"));
+    const QString folder = dir.filePath(QStringLiteral("folder.txt"));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(testsupport::makeFifo(fifo));
+    const testsupport::FifoWatchdog watchdog({fifo});
+    for (const QString& path : {missing, folder, fifo}) {
+        EXPECT_THROW(platform::loadTextFile(path), platform::Error) << path.toStdString();
+        EXPECT_THROW(platform::loadTextFileTail(path, 10, 100), platform::Error)
+            << path.toStdString();
+    }
+    EXPECT_FALSE(watchdog.fired());
 }
 
 TEST(TextFile, WritingIntoAMissingFolderThrows) {
