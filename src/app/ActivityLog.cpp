@@ -100,9 +100,15 @@ void ActivityLog::save() {
         // The file is not as the last write left it: it is replaced below.
     }
     savedSize_ = -1;
-    const QByteArray content = platform::encodeText(lines_, encoding_);
-    platform::replaceFileAtomically(path, content);
-    savedSize_ = content.size();
+    // The whole log is encoded only once the file is known to be replaceable: a log the
+    // user made read-only refuses every line, and must cost no more than that refusal.
+    qint64 size = 0;
+    platform::replaceFileAtomically(path, [&] {
+        QByteArray content = platform::encodeText(lines_, encoding_);
+        size = content.size();
+        return content;
+    });
+    savedSize_ = size;
 }
 
 QStringList ActivityLog::lines() const {

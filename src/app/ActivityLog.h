@@ -11,9 +11,11 @@
 // always shows everything up to the last entry. A new line is appended to the file; the
 // whole file is rewritten only when the log is trimmed (once every 1000 lines at the
 // cap) or when the file may not hold what memory holds (the first write, a failed
-// write, a file changed by someone else). The GUI thread and the command thread both
-// write it; its own lock (the program's BlockWriteLog) makes every write safe, and
-// hold() keeps a group of lines together.
+// write, a file changed by someone else). A file the user may not write is left as it
+// is: every line then fails at the file's open, as any failed write does, until the file
+// may be written again. The GUI thread and the command thread both write it; its own
+// lock (the program's BlockWriteLog) makes every write safe, and hold() keeps a group of
+// lines together.
 class ActivityLog {
 public:
     // The log holds at most kMaxLines lines; the line that would exceed them drops the

@@ -127,6 +127,11 @@ void TfrmMain::FormCreate() {
     // its temporary file behind.
     platform::removeLeftoverTemporaryFiles(WorkDir);
     platform::removeLeftoverTemporaryFiles(errorLogFolder(WorkDir));
+    // The log or the settings file may be a link to a file kept elsewhere, whose
+    // replaces leave their temporary files beside it.
+    for (const QString& extension : {QStringLiteral(".log"), QStringLiteral(".ini")})
+        platform::removeLeftoverTemporaryFilesOf(WorkDir + platform::executableBaseName() +
+                                                 extension);
 
     LogFile->setWorkDir(WorkDir);
     try {

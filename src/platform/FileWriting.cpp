@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -18,14 +20,28 @@ namespace {
 
 const QString kTemporaryMark = QStringLiteral(".solmira-tmp-");
 constexpr qsizetype kRandomLength = 6; // what mkstemp puts in place of "XXXXXX"
+// How many links one name may lead through, as the kernel allows in a path.
+constexpr int kMaxLinks = 40;
+// Beside errno's codes: the name holds something other than a regular file.
+constexpr int kNotRegularFile = -1;
+
+QString describe(int code) {
+    if (code == kNotRegularFile)
+        return QStringLiteral("Not a regular file");
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+[[noreturn]] void fail(const char* what, const QString& path, const QString& reason) {
+    throw Error(QStringLiteral("Cannot %1 file \"%2\". %3").arg(QLatin1String(what), path, reason));
+}
 
 [[noreturn]] void fail(const char* what, const QString& path, int code) {
-    throw Error(QStringLiteral("Cannot %1 file \"%2\". %3")
-                    .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(code))));
+    fail(what, path, describe(code));
 }
 
 class FileDescriptor {
 public:
+    FileDescriptor() = default;
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0)
@@ -34,6 +50,12 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    int release() { return std::exchange(fd_, -1); }
     // 0, or the error of closing: a write the kernel could not finish may show only here.
     int close() {
         const int result = ::close(fd_);
@@ -42,8 +64,27 @@ public:
     }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
+
+// 0, or why the name could not be opened as a regular file. The open does not wait: a
+// named pipe holds a plain open until a reader (or, for reading, a writer) comes, which
+// may be never. A regular file then goes on without the flag, as any file would.
+int openRegularFile(const QByteArray& name, int flags, FileDescriptor& fd, struct stat& st) {
+    fd.reset(::open(name.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return errno;
+    if (::fstat(fd.get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode)) {
+        fd.reset(-1);
+        return kNotRegularFile;
+    }
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        return errno;
+    return 0;
+}
 
 // 0, or the error of the write that failed.
 int writeAll(int fd, const QByteArray& bytes) {
@@ -82,13 +123,28 @@ mode_t currentUmask() {
     return 022; // the usual desktop mask, should /proc not tell
 }
 
-// A replaced file keeps its own permissions; a new one gets the usual ones for the
-// user's umask (mkstemp made the temporary file for the owner only).
-mode_t modeFor(const QByteArray& target) {
-    struct stat existing {};
-    if (::stat(target.constData(), &existing) == 0)
-        return existing.st_mode & 07777;
-    return 0666 & ~currentUmask();
+// The name of what a chain of symbolic links ends at, whether or not something is
+// there; a name that is no link is its own. A relative link is taken from the folder
+// the link lies in.
+QByteArray followLinks(const QString& path) {
+    QByteArray name = QFile::encodeName(path);
+    for (int followed = 0;; ++followed) {
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return name;
+        if (followed == kMaxLinks)
+            fail("write", path, ELOOP);
+        QByteArray link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.constData(), link.data(), size_t(link.size()));
+        if (length < 0)
+            fail("write", path, errno);
+        if (length >= link.size())
+            fail("write", path, ENAMETOOLONG);
+        link.truncate(length);
+        if (!link.startsWith('/'))
+            link.prepend(name.left(name.lastIndexOf('/') + 1));
+        name = link;
+    }
 }
 
 // A rename reaches the disk with the folder that holds the name. The new content is in
@@ -103,10 +159,52 @@ void flushFolderOf(const QString& path) {
     ::close(fd);
 }
 
+// mkstemp makes plain files; a link or a folder under such a name is not ours.
+void removeTemporaryFiles(const QString& folder, const std::function<bool(const QString&)>& ours) {
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (ours(entry.fileName()))
+            QFile::remove(entry.filePath());
+    }
+}
+
 } // namespace
 
+void openRegularFileForReading(QFile& file, const QString& path) {
+    FileDescriptor fd;
+    struct stat st {};
+    if (const int code = openRegularFile(QFile::encodeName(path), O_RDONLY, fd, st))
+        fail("open", path, code);
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        fail("open", path, file.errorString());
+    fd.release();
+}
+
 void replaceFileAtomically(const QString& path, const QByteArray& content) {
-    const QByteArray target = QFile::encodeName(path);
+    replaceFileAtomically(path, [&content] { return content; });
+}
+
+void replaceFileAtomically(const QString& path, const std::function<QByteArray()>& content) {
+    const QByteArray target = followLinks(path);
+    // Whether the user may write the file is for the open to say, not for a guess from
+    // its permission bits; a replace that the folder allows must not get round a file
+    // made read-only. A replaced file keeps its own permissions; a new one gets the usual
+    // ones for the user's umask (mkstemp makes the temporary file for the owner only).
+    mode_t mode = 0;
+    {
+        FileDescriptor existing;
+        struct stat st {};
+        const int code = openRegularFile(target, O_WRONLY, existing, st);
+        if (code == ENOENT)
+            mode = 0666 & ~currentUmask();
+        else if (code != 0)
+            fail("write", path, code);
+        else
+            mode = st.st_mode & 07777;
+    }
+    const QByteArray bytes = content();
+
     QByteArray tempName =
         target + QFile::encodeName(kTemporaryMark) + QByteArray(kRandomLength, 'X');
     FileDescriptor fd(::mkostemp(tempName.data(), O_CLOEXEC));
@@ -118,9 +216,9 @@ void replaceFileAtomically(const QString& path, const QByteArray& content) {
         ::unlink(tempName.constData());
         fail("write", path, code);
     };
-    if (::fchmod(fd.get(), modeFor(target)) != 0)
+    if (::fchmod(fd.get(), mode) != 0)
         removeAndFail(errno);
-    if (const int code = writeAll(fd.get(), content))
+    if (const int code = writeAll(fd.get(), bytes))
         removeAndFail(code);
     // The content must be on the disk before the name points at it, or a power cut
     // right after the rename leaves an empty file under the target's name.
@@ -130,24 +228,29 @@ void replaceFileAtomically(const QString& path, const QByteArray& content) {
         removeAndFail(code);
     if (::rename(tempName.constData(), target.constData()) != 0)
         removeAndFail(errno);
-    flushFolderOf(path);
+    flushFolderOf(QFile::decodeName(target));
 }
 
 bool appendToFile(const QString& path, qint64 expectedSize, const QByteArray& bytes) {
-    // A file that cannot be opened for appending (gone, or made read-only) is not
-    // appended to; the caller replaces it, which needs only the folder's permission.
-    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (fd.get() < 0)
-        return false;
+    FileDescriptor fd;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        fail("write", path, errno);
-    if (!S_ISREG(st.st_mode) || st.st_size != expectedSize)
+    const int code = openRegularFile(QFile::encodeName(path), O_WRONLY | O_APPEND, fd, st);
+    if (code == ENOENT)
         return false;
-    if (const int code = writeAll(fd.get(), bytes))
+    if (code != 0)
         fail("write", path, code);
-    if (const int code = fd.close())
-        fail("write", path, code);
+    if (st.st_size != expectedSize)
+        return false;
+    if (const int failed = writeAll(fd.get(), bytes)) {
+        // A full disk may have taken part of the bytes. They go again, so that the file
+        // ends in its last whole line even if the program ends before its next write:
+        // a torn line would be read back as an entry of its own, and one cut inside a
+        // character would make the whole file read as another character set.
+        [[maybe_unused]] const int cut = ::ftruncate(fd.get(), expectedSize);
+        fail("write", path, failed);
+    }
+    if (const int failed = fd.close())
+        fail("write", path, failed);
     return true;
 }
 
@@ -164,13 +267,21 @@ bool isTemporaryFileName(const QString& fileName) {
 }
 
 void removeLeftoverTemporaryFiles(const QString& folder) {
-    // mkstemp makes plain files; a link or a folder under such a name is not ours.
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo& entry : entries) {
-        if (isTemporaryFileName(entry.fileName()))
-            QFile::remove(entry.filePath());
+    removeTemporaryFiles(folder, isTemporaryFileName);
+}
+
+void removeLeftoverTemporaryFilesOf(const QString& path) {
+    QFileInfo target;
+    try {
+        target.setFile(QFile::decodeName(followLinks(path)));
+    } catch (const Error&) {
+        return; // a chain of links that leads nowhere has no file to replace
     }
+    const QString prefix = target.fileName() + kTemporaryMark;
+    removeTemporaryFiles(target.absolutePath(), [&prefix](const QString& name) {
+        return name.size() == prefix.size() + kRandomLength && name.startsWith(prefix) &&
+               isTemporaryFileName(name);
+    });
 }
 
 } // namespace platform

@@ -112,11 +112,6 @@ TextLines decodeBody(QByteArrayView body, TextEncoding byMark) {
     return result;
 }
 
-void openForReading(QFile& file, const QString& path) {
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-}
-
 [[noreturn]] void failToRead(const QFile& file, const QString& path) {
     throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
 }
@@ -150,11 +145,16 @@ char16_t unitAt(const QByteArray& bytes, qsizetype i, TextEncoding encoding) {
     }
 }
 
-// Where the newest maxLines lines begin: just after the (maxLines + 1)-th line end
-// counted from the end of the file, or where the text begins. (A last line without an
-// end gives one line too many, which the caller drops.) The file is read backwards in
-// blocks; a run without a line end longer than any line within the limit could take
-// ends the search, so that a file of one giant line is not read whole.
+bool isLineEnd(char16_t c) {
+    return c == u'\r' || c == u'\n';
+}
+
+// Where the newest maxLines lines begin: just after the line end that comes before the
+// oldest of them, or where the text begins. That is the (maxLines + 1)-th line end
+// counted from the end of the file, or the maxLines-th when the last line has none of its
+// own. The file is read backwards in blocks; a line among those (its line end not
+// counted) longer than any line within the limit could take ends the search, so that a
+// file of one giant line is not read whole. Lines older than those are never looked at.
 qint64 tailStart(QFile& file, const QString& path, const Mark& mark, qsizetype maxLines,
                  qsizetype maxLineLength) {
     constexpr qint64 kBlock = 64 * 1024;
@@ -163,7 +163,12 @@ qint64 tailStart(QFile& file, const QString& path, const Mark& mark, qsizetype m
     const int unit = isUtf16(mark.encoding) ? 2 : 1;
     const qint64 textStart = mark.size;
     qint64 pos = textStart + (file.size() - textStart) / unit * unit;
-    qint64 lineEnd = pos;
+    if (pos == textStart)
+        return textStart;
+    const bool lastLineEnded =
+        isLineEnd(unitAt(readAt(file, path, pos - unit, unit), 0, mark.encoding));
+    const qsizetype endBeforeOldest = lastLineEnded ? maxLines + 1 : maxLines;
+    qint64 lineEnd = pos; // where the line being read ends, without its line end
     qsizetype ends = 0;
     bool nextIsLf = false;
     while (pos > textStart) {
@@ -171,15 +176,15 @@ qint64 tailStart(QFile& file, const QString& path, const Mark& mark, qsizetype m
         const QByteArray block = readAt(file, path, from, pos - from);
         for (qsizetype i = block.size() - unit; i >= 0; i -= unit) {
             const char16_t c = unitAt(block, i, mark.encoding);
-            const bool lf = c == u'\n';
-            if (lf || (c == u'\r' && !nextIsLf)) {
-                if (++ends > maxLines)
+            if (isLineEnd(c)) {
+                // A CR just before an LF is part of the same line end.
+                if (!(c == u'\r' && nextIsLf) && ++ends == endBeforeOldest)
                     return from + i + unit;
                 lineEnd = from + i;
             } else if (lineEnd - (from + i) > maxLineBytes) {
                 failOnLongLine(path, maxLineLength);
             }
-            nextIsLf = lf;
+            nextIsLf = c == u'\n';
         }
         pos = from;
     }
@@ -224,7 +229,7 @@ QByteArray encodeText(const QStringList& lines, TextEncoding encoding) {
 
 TextLines loadTextFile(const QString& path) {
     QFile file(path);
-    openForReading(file, path);
+    openRegularFileForReading(file, path);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         failToRead(file, path);
@@ -233,7 +238,7 @@ TextLines loadTextFile(const QString& path) {
 
 TextLines loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength) {
     QFile file(path);
-    openForReading(file, path);
+    openRegularFileForReading(file, path);
     const Mark mark = markAtHead(readAt(file, path, 0, qMin<qint64>(file.size(), 3)));
     const qint64 start = tailStart(file, path, mark, maxLines, maxLineLength);
     TextLines result = decodeBody(readAt(file, path, start, file.size() - start), mark.encoding);

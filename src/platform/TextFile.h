@@ -20,13 +20,15 @@ struct TextLines {
 
 // Splits on CR LF, LF or a lone CR; a final line end does not add an empty line.
 // Exactly one byte-order mark is taken off; a second one stays in the text.
-// Throws Error when the file cannot be read.
+// Throws Error when the file cannot be read or is not a regular file (a named pipe is
+// refused rather than waited on).
 TextLines loadTextFile(const QString& path);
 
 // The newest maxLines lines of a file, read from its end, so that the cost does not
 // grow with the file. A file without a mark is decoded by what is read. Throws Error
-// when the file cannot be read or one of those lines is longer than maxLineLength
-// characters.
+// when the file cannot be read, is not a regular file, or one of those lines (its line
+// end not counted) is longer than maxLineLength characters; older lines are not looked
+// at.
 TextLines loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength);
 
 // Every line followed by CR LF, the byte-order mark of the encoding in front. The file

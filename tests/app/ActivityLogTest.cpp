@@ -1,12 +1,13 @@
 #include "app/ActivityLog.h"
 
 #include "platform/Error.h"
+#include "support/FifoWatchdog.h"
+#include "support/FileRights.h"
+#include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -284,27 +285,73 @@ TEST_F(ActivityLogTest, AFailedSaveKeepsItsLinesAndTheNextWriteCatchesUp) {
     EXPECT_EQ(readLines(workDir() + QStringLiteral("gone/solmiro.log")).size(), 3);
 }
 
-TEST_F(ActivityLogTest, AnAppendCutShortIsRepairedByTheNextWrite) {
-    auto log = loaded(oldLines(0, 3));
-    log->write(QStringLiteral("in sync"));
+struct CutCase {
+    const char* name;
+    QString line;   // the line the disk fills up in
+    qint64 fitting; // how many of its bytes fit
+};
+
+class ActivityLogFullDisk : public ActivityLogTest, public ::testing::WithParamInterface<CutCase> {
+protected:
+    // A log whose file holds its lines, and one more line that the disk takes only
+    // GetParam().fitting bytes of.
+    std::unique_ptr<ActivityLog> logInSync() {
+        auto log = loaded(oldLines(0, 3));
+        log->write(QStringLiteral("in sync"));
+        return log;
+    }
+    rlim_t fileLimit() const { return rlim_t(readFile(logPath()).size() + GetParam().fitting); }
+};
+
+// After a write that failed, the next one that succeeds replaces the whole file, so the
+// file catches up with memory, error line included, however much of the failed line the
+// disk took.
+TEST_P(ActivityLogFullDisk, TheNextWriteCatchesUp) {
+    auto log = logInSync();
     ASSERT_TRUE(fileEqualsMemory(*log));
+    const QByteArray before = readFile(logPath());
     {
-        // The disk fills up ten bytes into the next line.
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit saved{};
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        const rlimit limit{rlim_t(readFile(logPath()).size() + 10), saved.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        log->write(QStringLiteral("a line that does not fit"));
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        const testsupport::FileSizeLimit full(fileLimit());
+        log->write(GetParam().line);
     }
     EXPECT_TRUE(log->lines().back().contains(QStringLiteral("WriteLog created an error: ")));
-    EXPECT_FALSE(fileEqualsMemory(*log));
+    EXPECT_EQ(readFile(logPath()), before);
     log->write(QStringLiteral("after"));
     EXPECT_TRUE(fileEqualsMemory(*log));
     EXPECT_EQ(log->lines().size(), 7);
 }
+
+// The program ends (a signal, a crash, a power cut) right after the failed write: the
+// file read at the next start holds no torn entry, and a cut inside a character does not
+// make the log a Latin-1 file.
+TEST_P(ActivityLogFullDisk, ARestartFindsNoTornLine) {
+    auto log = logInSync();
+    const QStringList inSync = log->lines();
+    ASSERT_EQ(testsupport::runInChildProcess([&] {
+                  const testsupport::FileSizeLimit full(fileLimit());
+                  log->write(GetParam().line);
+              }),
+              0);
+    auto restarted = std::make_unique<ActivityLog>();
+    restarted->setWorkDir(workDir());
+    restarted->load();
+    EXPECT_EQ(restarted->lines(), inSync);
+    EXPECT_EQ(restarted->encoding(), TextEncoding::Utf8);
+    restarted->write(QStringLiteral("Документы"));
+    ActivityLog again;
+    again.setWorkDir(workDir());
+    again.load();
+    EXPECT_EQ(again.lines().back(), kStamp + QStringLiteral("Документы"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, ActivityLogFullDisk,
+    ::testing::Values(CutCase{"NothingFits", QStringLiteral("a line that does not fit"), 0},
+                      CutCase{"PartOfTheLineFits", QStringLiteral("a line that does not fit"), 10},
+                      // The stamp and the first byte of "Д", which takes two.
+                      CutCase{"TheCutFallsInsideACharacter", QStringLiteral("Документы"),
+                              kStamp.size() + 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ActivityLogTest, AFileChangedBySomeoneElseIsReplacedByTheNextWrite) {
     ActivityLog log;
@@ -320,7 +367,7 @@ TEST_F(ActivityLogTest, AFileChangedBySomeoneElseIsReplacedByTheNextWrite) {
 }
 
 // A folder in the file's place, a line longer than any the log writes among the newest,
-// a file of one giant line.
+// a file of one giant line; a named pipe, which must not hold start-up for ever.
 TEST_F(ActivityLogTest, AFileThatCannotBeUsedThrowsOnLoad) {
     const QByteArray longLine(ActivityLog::kMaxLineLength + 1, 'x');
     for (const QByteArray& file :
@@ -334,6 +381,86 @@ TEST_F(ActivityLogTest, AFileThatCannotBeUsedThrowsOnLoad) {
         log.setWorkDir(workDir());
         EXPECT_THROW(log.load(), platform::Error) << file.size() << " bytes";
     }
+    QFile::remove(logPath());
+    ASSERT_TRUE(testsupport::makeFifo(logPath()));
+    const testsupport::FifoWatchdog watchdog({logPath()});
+    ActivityLog log;
+    log.setWorkDir(workDir());
+    EXPECT_THROW(log.load(), platform::Error);
+    EXPECT_FALSE(watchdog.fired());
+}
+
+// Logs that hold no line longer than the log writes are read, however their lines end:
+// the line end is no part of a line, and a line older than the newest 15000 is not looked
+// at, also when the last line has no line end.
+TEST_F(ActivityLogTest, ALogWithinTheLimitsIsRead) {
+    const QString longest(ActivityLog::kMaxLineLength, QChar(0x20AC)); // three bytes each
+    auto log = loaded("old\r\n" + longest.toUtf8() + "\r\n");
+    EXPECT_EQ(log->lines(), (QStringList{QStringLiteral("old"), longest}));
+
+    // Longer than a line within the limit could be in bytes, in any encoding.
+    QByteArray file = QByteArray(3 * ActivityLog::kMaxLineLength + 1000, 'x') + "\r\n";
+    file += oldLines(0, ActivityLog::kMaxLines);
+    file.chop(2);
+    log = loaded(file);
+    EXPECT_EQ(log->lines().size(), ActivityLog::kMaxLines);
+    EXPECT_EQ(log->lines().front(), QStringLiteral("old 0"));
+    EXPECT_EQ(log->lines().back(), QStringLiteral("old 14999"));
+}
+
+// A log the user made read-only is neither written nor replaced (although its folder
+// would allow it): each line fails at the open, as a write fails, and stays in memory
+// with the failure. Once the file may be written again, the next line catches up.
+TEST_F(ActivityLogTest, AReadOnlyLogIsLeftAloneUntilItMayBeWrittenAgain) {
+    auto log = loaded(oldLines(0, 100));
+    const QByteArray before = readFile(logPath());
+    ASSERT_EQ(::chmod(QFile::encodeName(logPath()).constData(), 0444), 0);
+    const QFileInfo was(logPath());
+    const ino_t file = inode();
+    {
+        const testsupport::WithoutFileRightsOverride asAUser;
+        if (QFile(logPath()).open(QIODevice::WriteOnly | QIODevice::Append))
+            GTEST_SKIP() << "the file can still be written";
+        for (int i = 0; i < 3; ++i)
+            log->write(QStringLiteral("line %1").arg(i));
+    }
+    const QStringList lines = log->lines();
+    ASSERT_EQ(lines.size(), 106);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[100 + 2 * i], kStamp + QStringLiteral("line %1").arg(i));
+        EXPECT_TRUE(lines[101 + 2 * i].startsWith(kStamp + "WriteLog created an error: "))
+            << lines[101 + 2 * i].toStdString();
+    }
+    EXPECT_EQ(readFile(logPath()), before);
+    EXPECT_EQ(inode(), file);
+    EXPECT_EQ(QFileInfo(logPath()).lastModified(), was.lastModified());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("solmiro.log")});
+
+    ASSERT_EQ(::chmod(QFile::encodeName(logPath()).constData(), 0644), 0);
+    {
+        const testsupport::WithoutFileRightsOverride asAUser;
+        log->write(QStringLiteral("writable again"));
+    }
+    EXPECT_TRUE(fileEqualsMemory(*log));
+    EXPECT_EQ(log->lines().size(), 107);
+}
+
+// A log kept elsewhere through a link stays a link: its lines go into the file it points
+// to, by appends and by whole replaces alike.
+TEST_F(ActivityLogTest, ALinkedLogStaysALink) {
+    QDir(dir.path()).mkpath(QStringLiteral("elsewhere"));
+    const QString target = workDir() + QStringLiteral("elsewhere/activity.log");
+    writeFile(target, oldLines(0, 3));
+    ASSERT_TRUE(QFile::link(QStringLiteral("elsewhere/activity.log"), logPath()));
+    ActivityLog log;
+    log.setWorkDir(workDir());
+    log.load();
+    log.write(QStringLiteral("replaces")); // the first write after start-up
+    log.write(QStringLiteral("appends"));
+    EXPECT_TRUE(QFileInfo(logPath()).isSymLink());
+    EXPECT_EQ(readFile(target),
+              oldLines(0, 3) + (kStamp + "replaces\r\n" + kStamp + "appends\r\n").toUtf8());
 }
 
 TEST_F(ActivityLogTest, TwoThreadsWritingAtOnceLoseNothingAndKeepGroupsTogether) {

@@ -1,5 +1,6 @@
 #include "app/ErrorLog.h"
 
+#include "support/FifoWatchdog.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -72,6 +73,17 @@ TEST_F(ErrorLogTest, AFailureIsSwallowed) {
     writeFile(dir.path() + QStringLiteral("/Error Logs"), "a file, not a folder");
     appendErrorLog(context(), QStringLiteral("nowhere to go")); // must not throw
     EXPECT_FALSE(QFile::exists(dayFile()));
+}
+
+// A named pipe under the day's name is no file to read: the error is lost, as in any
+// failed write, and nothing waits on the pipe.
+TEST_F(ErrorLogTest, ANamedPipeForTheDayIsLeftAlone) {
+    QDir().mkpath(dir.path() + QStringLiteral("/Error Logs"));
+    ASSERT_TRUE(testsupport::makeFifo(dayFile()));
+    const testsupport::FifoWatchdog watchdog({dayFile()});
+    appendErrorLog(context(), QStringLiteral("lost"));
+    EXPECT_FALSE(watchdog.fired());
+    EXPECT_TRUE(testsupport::isFifo(dayFile()));
 }
 
 // Text from outside (a downloaded version list) cannot start a line of its own.

@@ -1,6 +1,7 @@
 #include "OnlineTestSupport.h"
 #include "app/OnlineConfig.h"
 #include "platform/Timer.h"
+#include "support/FifoWatchdog.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -68,6 +69,19 @@ TEST_F(OnlineTest, EveryOtherOutcomeIsOfflineAndOnlyFailuresAreLogged) {
             EXPECT_TRUE(logged.isEmpty()) << logged.join('|').toStdString();
         }
     }
+}
+
+// The probe's failure goes to the day's error log; a named pipe there holds neither the
+// probe nor the splash step that runs it.
+TEST_F(OnlineTest, AFailureWithANamedPipeForTheDaysErrorLogDoesNotWait) {
+    const QString day = docs.path() + QStringLiteral("/Solmira/Error Logs/2016-05-04.txt");
+    QDir().mkpath(QFileInfo(day).path());
+    ASSERT_TRUE(testsupport::makeFifo(day));
+    const testsupport::FifoWatchdog watchdog({day});
+    main->WebConfig.probeUrl = LocalHttpServer::refusingUrl(QStringLiteral("/probe"));
+    EXPECT_FALSE(main->CheckOnline());
+    EXPECT_FALSE(watchdog.fired());
+    EXPECT_TRUE(testsupport::isFifo(day));
 }
 
 // The whole start-up, as the user sees it: closing the window while the probe page

@@ -1,4 +1,5 @@
 // The program as a user starts it: a process of its own under the offscreen platform.
+#include "support/FifoWatchdog.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -75,6 +76,47 @@ TEST(Program, WithoutADocumentsFolderItEndsWritingNothing) {
                      file.contains(QStringLiteral("Solmira")))
             << file.toStdString();
     }
+}
+
+// Named pipes where the log, the settings file and the day's error log belong: the
+// program neither waits on them at start-up nor when it ends. The log's pipe is moved
+// aside and a new log begins; the settings read as defaults; the error is lost.
+TEST(Program, StartsAndEndsNormallyWithNamedPipesForItsFiles) {
+    QTemporaryDir docs;
+    const QString work = docs.path() + QStringLiteral("/Solmira/");
+    QDir().mkpath(work + QStringLiteral("Error Logs"));
+    QStringList pipes{work + QStringLiteral("solmiro.log"), work + QStringLiteral("solmiro.ini")};
+    // The program may start on either side of midnight.
+    const QDate today = QDate::currentDate();
+    for (const QDate& day : {today, today.addDays(1)})
+        pipes << work + QStringLiteral("Error Logs/") + day.toString(QStringLiteral("yyyy-MM-dd")) +
+                     QStringLiteral(".txt");
+    for (const QString& pipe : pipes)
+        ASSERT_TRUE(testsupport::makeFifo(pipe)) << pipe.toStdString();
+
+    QProcess program;
+    program.setProcessEnvironment(environmentWithDocuments(docs.path()));
+    program.start(QStringLiteral(SOLMIRO_EXECUTABLE), {});
+    ASSERT_TRUE(program.waitForStarted());
+    const QString log = work + QStringLiteral("solmiro.log");
+    // Until the program has moved the pipe aside, the test must not open it either.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !testsupport::isFifo(log) && readLines(log).join(u'\n').contains(
+                                                    QStringLiteral("Completed loading settings."));
+        },
+        std::chrono::seconds(30)));
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000)); // else the program is killed as it goes
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(readLines(log).back().endsWith(QStringLiteral(" - Solmira is shutting down.")));
+    const QStringList aside =
+        QDir(work).entryList({QStringLiteral("solmiro.log.unreadable-*")}, QDir::System);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(testsupport::isFifo(work + aside[0]));
+    for (const QString& pipe : pipes.mid(1))
+        EXPECT_TRUE(testsupport::isFifo(pipe)) << pipe.toStdString();
 }
 
 } // namespace

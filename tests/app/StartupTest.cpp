@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 #include "platform/Timer.h"
+#include "support/FifoWatchdog.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -227,7 +228,8 @@ TEST_F(StartupTest, ShutDownWritesTheLastLineAndFreesTheLogAndLocks) {
 
 struct UnreadableLogCase {
     const char* name;
-    QByteArray file; // empty: a folder where the file should be
+    QByteArray file; // empty: a folder or a named pipe where the file should be
+    bool namedPipe = false;
 };
 
 class StartupWithAnUnreadableLog : public StartupTest,
@@ -235,18 +237,25 @@ class StartupWithAnUnreadableLog : public StartupTest,
 
 TEST_P(StartupWithAnUnreadableLog, MovesItAsideAndGoesOn) {
     const QString log = workDir() + QStringLiteral("solmiro.log");
-    if (GetParam().file.isEmpty()) {
+    QDir().mkpath(workDir());
+    if (GetParam().namedPipe)
+        ASSERT_TRUE(testsupport::makeFifo(log));
+    else if (GetParam().file.isEmpty())
         QDir().mkpath(log + QStringLiteral("/inside")); // cannot be read as a file
-    } else {
-        QDir().mkpath(workDir());
+    else
         testsupport::writeFile(log, GetParam().file);
+    {
+        const testsupport::FifoWatchdog watchdog({log});
+        main->FormCreate();
+        EXPECT_FALSE(watchdog.fired());
     }
-    main->FormCreate();
     EXPECT_TRUE(main->tmrStartup->enabled());
-    const QStringList aside =
-        QDir(workDir()).entryList({QStringLiteral("solmiro.log.unreadable-*")}, QDir::AllEntries);
+    const QStringList aside = QDir(workDir()).entryList(
+        {QStringLiteral("solmiro.log.unreadable-*")}, QDir::AllEntries | QDir::System);
     ASSERT_EQ(aside.size(), 1);
-    if (GetParam().file.isEmpty())
+    if (GetParam().namedPipe)
+        EXPECT_TRUE(testsupport::isFifo(workDir() + aside[0]));
+    else if (GetParam().file.isEmpty())
         EXPECT_TRUE(QDir(workDir() + aside[0] + QStringLiteral("/inside")).exists());
     else
         EXPECT_EQ(testsupport::readFile(workDir() + aside[0]), GetParam().file); // nothing lost
@@ -261,6 +270,7 @@ TEST_P(StartupWithAnUnreadableLog, MovesItAsideAndGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Logs, StartupWithAnUnreadableLog,
                          ::testing::Values(UnreadableLogCase{"AFolder", QByteArray()},
+                                           UnreadableLogCase{"ANamedPipe", QByteArray(), true},
                                            UnreadableLogCase{"AGiantLine",
                                                              "old\r\n" + QByteArray(20 << 20, 'x') +
                                                                  "\r\nnew\r\n"}),
@@ -292,15 +302,25 @@ TEST_F(StartupTest, ACloseRequestBeforeTheWindowIsPlacedKeepsTheRememberedPositi
 }
 
 // Temporary files that replaces interrupted by a crash left behind go at start-up; files
-// the program did not make stay, whatever their names.
+// the program did not make stay, whatever their names. A settings file kept elsewhere
+// through a link has its replaces' leftovers beside it, in a folder that is not the
+// program's: there only those named after it go.
 TEST_F(StartupTest, LeftoverTemporaryFilesAreRemovedAndNothingElse) {
     QDir().mkpath(workDir() + QStringLiteral("Error Logs"));
+    QDir().mkpath(docs.path() + QStringLiteral("/dotfiles"));
+    testsupport::writeFile(docs.path() + QStringLiteral("/dotfiles/solmira.ini"), "x");
+    ASSERT_TRUE(QFile::link(QStringLiteral("../dotfiles/solmira.ini"),
+                            workDir() + QStringLiteral("solmiro.ini")));
     const QStringList leftovers{QStringLiteral("solmiro.log.solmira-tmp-Ab12Cd"),
                                 QStringLiteral("solmiro.ini.solmira-tmp-000000"),
-                                QStringLiteral("Error Logs/2016-05-04.txt.solmira-tmp-q1W2e3")};
-    const QStringList kept{QStringLiteral("solmiro.log.bak"), QStringLiteral("solmiro.log.XyZ123"),
+                                QStringLiteral("Error Logs/2016-05-04.txt.solmira-tmp-q1W2e3"),
+                                QStringLiteral("../dotfiles/solmira.ini.solmira-tmp-Zz9Yy8")};
+    const QStringList kept{QStringLiteral("solmiro.log.bak"),
+                           QStringLiteral("solmiro.log.XyZ123"),
                            QStringLiteral("notes.solmira-tmp"),
-                           QStringLiteral("Error Logs/2016-05-04.txt.old")};
+                           QStringLiteral("Error Logs/2016-05-04.txt.old"),
+                           QStringLiteral("../dotfiles/notes.txt.solmira-tmp-Ab12Cd"),
+                           QStringLiteral("../dotfiles/solmiro.ini.solmira-tmp-Ab12Cd")};
     for (const QString& name : leftovers + kept)
         testsupport::writeFile(workDir() + name, "x");
     main->FormCreate();
@@ -308,6 +328,10 @@ TEST_F(StartupTest, LeftoverTemporaryFilesAreRemovedAndNothingElse) {
         EXPECT_FALSE(QFile::exists(workDir() + name)) << name.toStdString();
     for (const QString& name : kept)
         EXPECT_TRUE(QFile::exists(workDir() + name)) << name.toStdString();
+    // Start-up wrote the load view into the linked file.
+    EXPECT_TRUE(QFileInfo(workDir() + QStringLiteral("solmiro.ini")).isSymLink());
+    EXPECT_TRUE(testsupport::readFile(docs.path() + QStringLiteral("/dotfiles/solmira.ini"))
+                    .contains("LoadViewPower=1"));
 }
 
 // The work folder under documents named in another script: both logs are written there

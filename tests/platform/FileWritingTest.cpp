@@ -1,12 +1,16 @@
 #include "platform/FileWriting.h"
 
 #include "platform/Error.h"
+#include "support/FifoWatchdog.h"
 #include "support/FileRights.h"
+#include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,6 +23,21 @@ using testsupport::writeFile;
 
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+bool throwsError(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const platform::Error&) {
+        return true;
+    }
+    return false;
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
 }
 
 TEST(FileWriting, ReplacingKeepsPermissionsAndLeavesNoTemporaryFiles) {
@@ -48,19 +67,130 @@ TEST(FileWriting, ANewFileFollowsTheUmask) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST(FileWriting, AFailedWriteLeavesTheOldFileWhole) {
-    QTemporaryDir dir;
-    const QString sub = dir.filePath(QStringLiteral("locked"));
-    QDir().mkpath(sub);
-    const QString path = sub + QStringLiteral("/f.txt");
-    writeFile(path, "keep me\r\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(sub).constData(), 0500), 0);
-    {
-        const testsupport::WithoutFileRightsOverride asAUser;
-        EXPECT_THROW(platform::replaceFileAtomically(path, "new\r\n"), platform::Error);
+// Everything under a folder as lstat sees it, with the bytes of each regular file: a
+// failed write must leave all of it as it was, and add no file.
+QStringList treeOf(const QString& folder) {
+    QStringList tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        QString entry = QStringLiteral("%1 mode %2 inode %3 mtime %4.%5")
+                            .arg(path)
+                            .arg(st.st_mode, 0, 8)
+                            .arg(st.st_ino)
+                            .arg(st.st_mtim.tv_sec)
+                            .arg(st.st_mtim.tv_nsec);
+        if (S_ISREG(st.st_mode))
+            entry += QStringLiteral(" bytes ") + QString::fromLatin1(readFile(path).toHex());
+        else if (S_ISLNK(st.st_mode))
+            entry += QStringLiteral(" -> ") + QFile::symLinkTarget(path);
+        tree << entry;
     }
-    ::chmod(QFile::encodeName(sub).constData(), 0700);
-    EXPECT_EQ(readFile(path), QByteArray("keep me\r\n"));
+    tree.sort();
+    return tree;
+}
+
+void chmodPath(const QString& path, mode_t mode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+// A replace that cannot go ahead throws and leaves the target, its folder and every file
+// in it as they were: no temporary file stays behind, and a file the user may not write
+// is not replaced although its folder would allow it.
+TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
+    enum class Attempt { AsAUser, OnAFullDisk, WithAWatchdog, AsItIs };
+    const auto throws = [](const QString& path, Attempt how) {
+        const QByteArray content(1 << 20, 'n');
+        const auto replace = [&] {
+            platform::replaceFileAtomically(path, content);
+        };
+        switch (how) {
+        case Attempt::AsAUser: {
+            const testsupport::WithoutFileRightsOverride asAUser;
+            return throwsError(replace);
+        }
+        case Attempt::OnAFullDisk:
+            return testsupport::runInChildProcess([&] {
+                       const testsupport::FileSizeLimit full(4096);
+                       replace();
+                   }) == 1;
+        case Attempt::WithAWatchdog: {
+            const testsupport::FifoWatchdog watchdog({path});
+            return throwsError(replace) && !watchdog.fired();
+        }
+        case Attempt::AsItIs:
+            break;
+        }
+        return throwsError(replace);
+    };
+    // Each case makes its obstacle under the folder and names the file to replace.
+    const struct {
+        const char* name;
+        std::function<QString(const QString& dir)> arrange;
+        Attempt how;
+    } cases[] = {
+        {"the folder may not be written",
+         [](const QString& dir) {
+             QDir().mkpath(dir + QStringLiteral("/locked"));
+             writeFile(dir + QStringLiteral("/locked/f.txt"), "keep me\r\n");
+             chmodPath(dir + QStringLiteral("/locked"), 0500);
+             return dir + QStringLiteral("/locked/f.txt");
+         },
+         Attempt::AsAUser},
+        {"the file may not be written",
+         [](const QString& dir) {
+             writeFile(dir + QStringLiteral("/f.txt"), "keep me\r\n");
+             chmodPath(dir + QStringLiteral("/f.txt"), 0444);
+             return dir + QStringLiteral("/f.txt");
+         },
+         Attempt::AsAUser},
+        {"a link to a file that may not be written",
+         [](const QString& dir) {
+             QDir().mkpath(dir + QStringLiteral("/dotfiles"));
+             writeFile(dir + QStringLiteral("/dotfiles/f.txt"), "keep me\r\n");
+             chmodPath(dir + QStringLiteral("/dotfiles/f.txt"), 0444);
+             QFile::link(QStringLiteral("dotfiles/f.txt"), dir + QStringLiteral("/f.txt"));
+             return dir + QStringLiteral("/f.txt");
+         },
+         Attempt::AsAUser},
+        {"the disk fills up while the temporary file is written",
+         [](const QString& dir) {
+             writeFile(dir + QStringLiteral("/f.txt"), "keep me\r\n");
+             return dir + QStringLiteral("/f.txt");
+         },
+         Attempt::OnAFullDisk},
+        {"a named pipe stands under the name",
+         [](const QString& dir) {
+             testsupport::makeFifo(dir + QStringLiteral("/f.txt"));
+             return dir + QStringLiteral("/f.txt");
+         },
+         Attempt::WithAWatchdog},
+        {"a folder stands under the name",
+         [](const QString& dir) {
+             QDir().mkpath(dir + QStringLiteral("/f.txt/inside"));
+             return dir + QStringLiteral("/f.txt");
+         },
+         Attempt::AsItIs},
+        {"a link that leads round in a circle",
+         [](const QString& dir) {
+             QFile::link(QStringLiteral("b"), dir + QStringLiteral("/a"));
+             QFile::link(QStringLiteral("a"), dir + QStringLiteral("/b"));
+             return dir + QStringLiteral("/a");
+         },
+         Attempt::AsItIs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = c.arrange(dir.path());
+        const QStringList before = treeOf(dir.path());
+        EXPECT_TRUE(throws(path, c.how));
+        EXPECT_EQ(treeOf(dir.path()), before);
+        ::chmod(QFile::encodeName(dir.path() + QStringLiteral("/locked")).constData(), 0700);
+    }
 }
 
 // A process that dies while it writes the temporary file (here: it outgrows its file
@@ -151,6 +281,114 @@ TEST(FileWriting, AnAppendOnlyGoesToTheFileLeftAsExpected) {
     EXPECT_EQ(readFile(path), QByteArray("one\r\ntwo\r\n"));
     EXPECT_FALSE(platform::appendToFile(dir.filePath(QStringLiteral("none.log")), 0, "x"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.log"))));
+}
+
+// An append to a file the user may not write, or to something that is no file, fails at
+// its open and writes nothing; one the disk cuts short takes its bytes back.
+TEST(FileWriting, AnAppendThatCannotGoAheadThrowsAndLeavesTheFileAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.log"));
+    writeFile(path, "one\r\n");
+    chmodPath(path, 0444);
+    {
+        const testsupport::WithoutFileRightsOverride asAUser;
+        EXPECT_THROW(platform::appendToFile(path, 5, "two\r\n"), platform::Error);
+    }
+    chmodPath(path, 0644);
+    EXPECT_EQ(testsupport::runInChildProcess([&] {
+                  const testsupport::FileSizeLimit full(8);
+                  platform::appendToFile(path, 5, "two\r\n");
+              }),
+              1);
+    EXPECT_EQ(readFile(path), QByteArray("one\r\n"));
+
+    const QString fifo = dir.filePath(QStringLiteral("fifo.log"));
+    ASSERT_TRUE(testsupport::makeFifo(fifo));
+    const testsupport::FifoWatchdog watchdog({fifo});
+    EXPECT_THROW(platform::appendToFile(fifo, 0, "two\r\n"), platform::Error);
+    EXPECT_FALSE(watchdog.fired());
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{"f.log", "fifo.log"}));
+}
+
+// A name that is a symbolic link stays one: the file it ends at is replaced in its own
+// folder, or made there when it is missing.
+TEST(FileWriting, AReplaceThroughALinkReplacesTheFileItPointsTo) {
+    const struct {
+        const char* name;
+        // Links to make under the test's folder: name, then what it points to.
+        std::vector<std::pair<QString, QString>> links;
+        bool targetExists;
+    } cases[] = {
+        {"absolute", {{"work/f.ini", "@/dotfiles/f.ini"}}, true},
+        {"relative", {{"work/f.ini", "../dotfiles/f.ini"}}, true},
+        {"a chain through another folder",
+         {{"work/f.ini", "../links/f.ini"}, {"links/f.ini", "../dotfiles/f.ini"}},
+         true},
+        {"pointing nowhere yet", {{"work/f.ini", "../dotfiles/f.ini"}}, false},
+    };
+    const mode_t savedMask = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        for (const char* folder : {"work", "dotfiles", "links"})
+            QDir(dir.path()).mkpath(QLatin1String(folder));
+        const QString target = dir.filePath(QStringLiteral("dotfiles/f.ini"));
+        if (c.targetExists) {
+            writeFile(target, "old\r\n");
+            chmodPath(target, 0640);
+        }
+        for (const auto& [name, to] : c.links) {
+            const QString pointsTo = QString(to).replace(u'@', dir.path());
+            ASSERT_TRUE(QFile::link(pointsTo, dir.filePath(name)));
+        }
+        const QStringList linksBefore = treeOf(dir.filePath(QStringLiteral("links"))) +
+                                        treeOf(dir.filePath(QStringLiteral("work")));
+
+        platform::replaceFileAtomically(dir.filePath(QStringLiteral("work/f.ini")), "new\r\n");
+        EXPECT_EQ(treeOf(dir.filePath(QStringLiteral("links"))) +
+                      treeOf(dir.filePath(QStringLiteral("work"))),
+                  linksBefore);
+        EXPECT_EQ(readFile(target), QByteArray("new\r\n"));
+        EXPECT_EQ(modeOf(target), c.targetExists ? 0640u : 0644u);
+        EXPECT_EQ(filesIn(dir.filePath(QStringLiteral("dotfiles"))), QStringList{"f.ini"});
+    }
+    ::umask(savedMask);
+}
+
+// Replaces of a file that a link points to leave their temporary files beside that file,
+// in a folder that is not the program's: only names made from that file's own name go.
+TEST(FileWriting, LeftoversOfALinkedFileAreRemovedBesideItAndNothingElse) {
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("work/"));
+    const QString dotfiles = dir.filePath(QStringLiteral("dotfiles/"));
+    QDir().mkpath(work);
+    QDir().mkpath(dotfiles);
+    writeFile(dotfiles + QStringLiteral("solmira.conf"), "x");
+    ASSERT_TRUE(QFile::link(QStringLiteral("../dotfiles/solmira.conf"),
+                            work + QStringLiteral("solmiro.ini")));
+    const QStringList kept{QStringLiteral("solmira.conf"),
+                           QStringLiteral("other.conf.solmira-tmp-Ab12Cd"),
+                           QStringLiteral("solmiro.ini.solmira-tmp-Ab12Cd"),
+                           QStringLiteral("solmira.conf.solmira-tmp-short"),
+                           QStringLiteral("solmira.conf.solmira-tmp-Ab12Cd7")};
+    for (const QString& name : kept.mid(1))
+        writeFile(dotfiles + name, "keep");
+    writeFile(dotfiles + QStringLiteral("solmira.conf.solmira-tmp-Zz9Yy8"), "partial");
+    QFile::link(dotfiles + QStringLiteral("solmira.conf"),
+                dotfiles + QStringLiteral("solmira.conf.solmira-tmp-linked"));
+
+    platform::removeLeftoverTemporaryFilesOf(work + QStringLiteral("solmiro.ini"));
+    QStringList expected = kept + QStringList{QStringLiteral("solmira.conf.solmira-tmp-linked")};
+    expected.sort();
+    EXPECT_EQ(QDir(dotfiles).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                           QDir::NoDotAndDotDot,
+                                       QDir::Name),
+              expected);
+    // A missing file, or a circle of links, has nothing to clean.
+    platform::removeLeftoverTemporaryFilesOf(work + QStringLiteral("none.ini"));
+    QFile::link(QStringLiteral("b"), work + QStringLiteral("a"));
+    QFile::link(QStringLiteral("a"), work + QStringLiteral("b"));
+    platform::removeLeftoverTemporaryFilesOf(work + QStringLiteral("a"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/Error.h"
+#include "support/FifoWatchdog.h"
 #include "support/FileRights.h"
 #include "support/TestSupport.h"
 
@@ -14,6 +15,18 @@ namespace {
 using testsupport::readFile;
 using testsupport::WithoutFileRightsOverride;
 using testsupport::writeFile;
+
+// The failure of a write names the file, as the program reports it.
+::testing::AssertionResult writeFailsNamingTheFile(platform::IniFile& ini, const char* key) {
+    try {
+        ini.writeInteger(QStringLiteral("General"), QLatin1String(key), 120);
+    } catch (const platform::Error& e) {
+        if (e.message() == QStringLiteral("Unable to write to ") + ini.fileName())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "message " << e.message().toStdString();
+    }
+    return ::testing::AssertionFailure() << "no error";
+}
 
 struct ValueCase {
     const char* text;
@@ -110,40 +123,83 @@ TEST(IniFile, MissingFileReadsDefaultsAndTheFirstWriteCreatesIt) {
 
 TEST(IniFile, AFailedWriteNamesTheFile) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("missing folder/s.ini"));
-    platform::IniFile ini(path);
-    try {
-        ini.writeInteger(QStringLiteral("General"), QStringLiteral("PollInt"), 1);
-        FAIL() << "no error";
-    } catch (const platform::Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + path);
+    platform::IniFile ini(dir.filePath(QStringLiteral("missing folder/s.ini")));
+    EXPECT_TRUE(writeFailsNamingTheFile(ini, "PollInt"));
+}
+
+// A settings file that is there but may not be read, or may not be written, is never
+// replaced: a write would leave only its own key, or get round a read-only file through
+// its folder. The write fails naming the file; once the file may be written again, a
+// write goes in and keeps every other line.
+TEST(IniFile, AFileThatMayNotBeReadOrWrittenIsLeftUntouchedByAWrite) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        QIODevice::OpenMode deniedOpen;
+        int pollInt; // as read while the file is so
+    } cases[] = {
+        {"may not be read", 0, QIODevice::ReadOnly, 300},
+        {"may not be written", 0444, QIODevice::WriteOnly | QIODevice::Append, 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("solmiro.ini"));
+        const QByteArray before = "[General]\r\nPollInt=500\r\n";
+        writeFile(path, before);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        platform::IniFile ini(path);
+        {
+            const WithoutFileRightsOverride asAUser;
+            if (QFile(path).open(c.deniedOpen))
+                GTEST_SKIP() << "the file can still be opened so";
+            EXPECT_EQ(ini.readInteger(QStringLiteral("General"), QStringLiteral("PollInt"), 300),
+                      c.pollInt);
+            EXPECT_TRUE(writeFailsNamingTheFile(ini, "MainFormLastXPos"));
+        }
+        EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"solmiro.ini"});
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        EXPECT_EQ(readFile(path), before);
+        {
+            const WithoutFileRightsOverride asAUser;
+            ini.writeInteger(QStringLiteral("General"), QStringLiteral("MainFormLastXPos"), 120);
+        }
+        EXPECT_EQ(readFile(path), before + "MainFormLastXPos=120\r\n");
     }
 }
 
-// A settings file that is there but may not be read is neither read as settings nor
-// replaced: a write would otherwise leave only its own key.
-TEST(IniFile, AFileThatMayNotBeReadIsLeftUntouchedByAWrite) {
+// A named pipe in the settings file's place reads as a missing file and is never
+// replaced; neither a read nor a write waits on it.
+TEST(IniFile, ANamedPipeReadsAsDefaultsAndStays) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("solmiro.ini"));
-    const QByteArray before = "[General]\r\nPollInt=500\r\nMainFormLastXPos=7\r\n";
-    writeFile(path, before);
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
-    {
-        const WithoutFileRightsOverride asAUser;
-        if (QFile(path).open(QIODevice::ReadOnly))
-            GTEST_SKIP() << "the file can still be read";
-        platform::IniFile ini(path);
-        EXPECT_EQ(ini.readInteger(QStringLiteral("General"), QStringLiteral("PollInt"), 300), 300);
-        try {
-            ini.writeInteger(QStringLiteral("General"), QStringLiteral("MainFormLastXPos"), 120);
-            FAIL() << "no error";
-        } catch (const platform::Error& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + path);
-        }
-    }
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
-    EXPECT_EQ(readFile(path), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"solmiro.ini"});
+    ASSERT_TRUE(testsupport::makeFifo(path));
+    const testsupport::FifoWatchdog watchdog({path});
+    platform::IniFile ini(path);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("General"), QStringLiteral("PollInt"), 300), 300);
+    EXPECT_TRUE(writeFailsNamingTheFile(ini, "PollInt"));
+    EXPECT_FALSE(watchdog.fired());
+    EXPECT_TRUE(testsupport::isFifo(path));
+}
+
+// Settings kept in a dotfiles folder through a link: a write goes into the file the link
+// points to, and the link stays; a link to a file not yet there makes that file.
+TEST(IniFile, ALinkedFileIsWrittenWhereTheLinkPoints) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("work"));
+    QDir(dir.path()).mkpath(QStringLiteral("dotfiles"));
+    const QString link = dir.filePath(QStringLiteral("work/solmiro.ini"));
+    const QString target = dir.filePath(QStringLiteral("dotfiles/solmira.ini"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../dotfiles/solmira.ini"), link));
+    platform::IniFile ini(link);
+    ini.writeInteger(QStringLiteral("General"), QStringLiteral("PollInt"), 500);
+    ini.writeInteger(QStringLiteral("General"), QStringLiteral("MainFormLastXPos"), 7);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(target), QByteArray("[General]\r\nPollInt=500\r\nMainFormLastXPos=7\r\n"));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("General"), QStringLiteral("PollInt"), 300), 500);
 }
 
 } // namespace

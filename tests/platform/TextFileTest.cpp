@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include "platform/Error.h"
+#include "support/FifoWatchdog.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -149,11 +150,22 @@ TEST(TextFile, LineEndsOfEveryKindSplitTheSameWay) {
     EXPECT_EQ(platform::decodeText("\n").lines, QStringList{""});
 }
 
-TEST(TextFile, MissingFileThrows) {
+// Only a regular file is read: a missing one, a folder or a named pipe (whose open would
+// wait for a writer for ever) throws at once.
+TEST(TextFile, WhatIsNoFileThrows) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("none.txt"));
-    EXPECT_THROW(platform::loadTextFile(path), platform::Error);
-    EXPECT_THROW(platform::loadTextFileTail(path, 10, 100), platform::Error);
+    const QString missing = dir.filePath(QStringLiteral("none.txt"));
+    const QString folder = dir.filePath(QStringLiteral("folder.txt"));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(testsupport::makeFifo(fifo));
+    const testsupport::FifoWatchdog watchdog({fifo});
+    for (const QString& path : {missing, folder, fifo}) {
+        EXPECT_THROW(platform::loadTextFile(path), platform::Error) << path.toStdString();
+        EXPECT_THROW(platform::loadTextFileTail(path, 10, 100), platform::Error)
+            << path.toStdString();
+    }
+    EXPECT_FALSE(watchdog.fired());
 }
 
 TEST(TextFile, WritingIntoAMissingFolderThrows) {
@@ -169,7 +181,9 @@ struct TailCase {
     const char* name;
     QString text; // written in the case's encoding
     TextEncoding encoding;
-    QStringList expected; // the newest three lines
+    QStringList expected; // the newest maxLines lines
+    qsizetype maxLines = 3;
+    qsizetype maxLineLength = 100000;
 };
 
 QByteArray inEncoding(const QString& text, TextEncoding encoding) {
@@ -194,13 +208,26 @@ TEST_P(TextFileTail, ReadsTheNewestLines) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.log"));
     writeFile(path, inEncoding(GetParam().text, GetParam().encoding));
-    const auto tail = platform::loadTextFileTail(path, 3, 100000);
+    const auto tail =
+        platform::loadTextFileTail(path, GetParam().maxLines, GetParam().maxLineLength);
     EXPECT_EQ(tail.encoding, GetParam().encoding);
     EXPECT_EQ(tail.lines, GetParam().expected);
 }
 
 // Lines long enough that the newest three span more than one block read from the end.
 const QString kLong = QString(30000, u'l');
+
+// "ü 0", "ü 1", ...: short lines, each with a character beyond ASCII.
+QStringList numbered(int from, int count) {
+    QStringList lines;
+    for (int i = from; i < from + count; ++i)
+        lines << QStringLiteral("\u00FC %1").arg(i);
+    return lines;
+}
+
+// Thousands of short lines, of which the newest 4000 span more than one block, read
+// with a line limit so small that a reader that missed the line ends would fail.
+const QString kThousands = numbered(0, 5000).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 
 INSTANTIATE_TEST_SUITE_P(
     Files, TextFileTail,
@@ -231,7 +258,17 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"AcrossBlocksUtf16",
                  "a\r\n" + kLong + "1\r\n" + kLong + "2\r\n" + kLong + "3",
                  TextEncoding::Utf16LE,
-                 {kLong + "1", kLong + "2", kLong + "3"}}),
+                 {kLong + "1", kLong + "2", kLong + "3"}},
+        TailCase{"ThousandsOfLinesUtf8", kThousands, TextEncoding::Utf8, numbered(1000, 4000), 4000,
+                 20},
+        TailCase{"ThousandsOfLinesLatin1", kThousands, TextEncoding::Latin1, numbered(1000, 4000),
+                 4000, 20},
+        TailCase{"ThousandsOfLinesUtf8WithMark", kThousands, TextEncoding::Utf8WithMark,
+                 numbered(1000, 4000), 4000, 20},
+        TailCase{"ThousandsOfLinesUtf16LE", kThousands, TextEncoding::Utf16LE, numbered(1000, 4000),
+                 4000, 20},
+        TailCase{"ThousandsOfLinesUtf16BE", kThousands, TextEncoding::Utf16BE, numbered(1000, 4000),
+                 4000, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file without a mark is judged by what is read of it: older lines that are not UTF-8
@@ -275,6 +312,14 @@ INSTANTIATE_TEST_SUITE_P(
         LongLineCase{"AtTheLimitInUtf8", "a\r\n" + QByteArray("\xC3\xBC").repeated(1000), false},
         LongLineCase{"OverTheLimitInLatin1", "a\r\n\xFC" + QByteArray(1000, 'x'), true},
         LongLineCase{"OlderThanTheNewest", QByteArray(5000, 'x') + "\r\na\r\nb\r\nc\r\n", false},
+        // Without a final line end the newest three lines are a, b and c all the same.
+        LongLineCase{"OlderThanTheNewestWithoutAFinalLineEnd",
+                     QByteArray(5000, 'x') + "\r\na\r\nb\r\nc", false},
+        // A line's own line end is no part of it: 1000 characters of three bytes each.
+        LongLineCase{"AtTheLimitInThreeByteCharactersWithCrLf",
+                     "a\r\n" + QByteArray("\xE2\x82\xAC").repeated(1000) + "\r\nb\r\n", false},
+        LongLineCase{"OverTheLimitInThreeByteCharacters",
+                     "a\r\n" + QByteArray("\xE2\x82\xAC").repeated(1001) + "\r\nb\r\n", true},
         LongLineCase{"OneGiantLine", QByteArray(20 * 1024 * 1024, 'x'), true},
         LongLineCase{"GiantLineThenShortOnes",
                      "a\r\n" + QByteArray(20 * 1024 * 1024, 'x') + "\r\nb\r\nc\r\n", true}),
