@@ -271,12 +271,17 @@ void removeLeftoverTemporaryFiles(const QString& folder) {
 }
 
 void removeLeftoverTemporaryFilesOf(const QString& path) {
-    QFileInfo target;
+    QByteArray resolved;
     try {
-        target.setFile(QFile::decodeName(followLinks(path)));
+        resolved = followLinks(path);
     } catch (const Error&) {
         return; // a chain of links that leads nowhere has no file to replace
     }
+    // A name that is no link keeps its replaces' files in its own folder, which the
+    // folder's own clean-up covers.
+    if (resolved == QFile::encodeName(path))
+        return;
+    const QFileInfo target(QFile::decodeName(resolved));
     const QString prefix = target.fileName() + kTemporaryMark;
     removeTemporaryFiles(target.absolutePath(), [&prefix](const QString& name) {
         return name.size() == prefix.size() + kRandomLength && name.startsWith(prefix) &&

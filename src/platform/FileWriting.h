@@ -49,7 +49,8 @@ void removeLeftoverTemporaryFiles(const QString& folder);
 // Removes the temporary files that replaces of this one file left behind by a crash,
 // where its replaces make them: beside the file a symbolic link under this name points
 // to. In that folder only names made from that file's own name count, since the folder
-// is not the program's.
+// is not the program's. A name that is no link leaves nothing to clean here: its
+// replaces use its own folder, which removeLeftoverTemporaryFiles cleans.
 void removeLeftoverTemporaryFilesOf(const QString& path);
 
 } // namespace platform
