@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -274,25 +275,95 @@ TEST_F(Hidraw, ARemoveEventReleasesTheInverterAndBlanksTheDisplaysAndAnAddTakesI
     EXPECT_EQ(back.written().size(), 2u);
 }
 
-TEST_F(Hidraw, ANodeTheUserMayNotOpenIsLoggedAndNothingIsCheckedOut) {
-    HidrawSpec closed = inverter();
-    closed.mayOpen = false;
-    testbed.plug(closed);
+// Most hidraw nodes on a desktop are root's: the user may open the inverter's (the udev
+// rule) and none of the others. Wherever the inverter stands among them, the nodes that
+// refuse the listing must not keep it from being taken.
+struct ClosedNodesLayout {
+    const char* name;
+    std::vector<HidrawSpec> nodes;
+    QString held; // the inverter's node, empty when none may be opened
+};
+
+HidrawSpec closedKeyboard(int node) {
+    HidrawSpec spec = keyboard();
+    spec.node = node;
+    spec.mayOpen = false;
+    return spec;
+}
+
+HidrawSpec inverterAt(int node, bool mayOpen = true) {
+    HidrawSpec spec = inverter();
+    spec.node = node;
+    spec.mayOpen = mayOpen;
+    return spec;
+}
+
+void PrintTo(const ClosedNodesLayout& layout, std::ostream* os) {
+    *os << layout.name;
+}
+
+class HidrawClosedNodes : public Hidraw, public ::testing::WithParamInterface<ClosedNodesLayout> {};
+
+TEST_P(HidrawClosedNodes, EachIsLoggedOnceAndTheInverterTheUserMayOpenIsCheckedOut) {
+    const ClosedNodesLayout& layout = GetParam();
+    std::vector<HidrawNode> nodes;
+    for (const HidrawSpec& spec : layout.nodes)
+        nodes.push_back(testbed.plug(spec));
     const testsupport::ScopedNoFileAccessOverride asAUser;
     startProgram();
     ASSERT_TRUE(
         waitUntil([&] { return entries().contains(QStringLiteral("OnDeviceChange - Exit")); }));
-    EXPECT_FALSE(main->InverterConnected);
-    EXPECT_EQ(main->CurrentDevice, nullptr);
     const QStringList log = entries();
-    const QStringList refused =
-        log.filter(QStringLiteral("HidCtl - Unable to open /dev/hidraw0: "));
-    ASSERT_EQ(refused.size(), 1) << log.join(u'\n').toStdString();
-    EXPECT_TRUE(refused[0].contains(QStringLiteral("Permission denied")))
-        << refused[0].toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral(
-        "OnDeviceChange - Unable to check out Voltronic product - maybe not plugged in")));
+    for (const HidrawSpec& spec : layout.nodes) {
+        const QStringList refused =
+            log.filter(QStringLiteral("HidCtl - Unable to open /dev/hidraw%1: ").arg(spec.node));
+        if (spec.mayOpen) {
+            EXPECT_TRUE(refused.isEmpty()) << log.join(u'\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(refused.size(), 1) << log.join(u'\n').toStdString();
+        for (const QString& line : refused)
+            EXPECT_TRUE(line.contains(QStringLiteral("Permission denied"))) << line.toStdString();
+    }
+    if (layout.held.isEmpty()) {
+        EXPECT_FALSE(main->InverterConnected);
+        EXPECT_EQ(main->CurrentDevice, nullptr);
+        EXPECT_TRUE(log.contains(QStringLiteral(
+            "OnDeviceChange - Unable to check out Voltronic product - maybe not plugged in")));
+        return;
+    }
+    ASSERT_TRUE(main->InverterConnected) << log.join(u'\n').toStdString();
+    ASSERT_NE(main->CurrentDevice, nullptr);
+    EXPECT_EQ(main->CurrentDevice->PnPInfo().DevicePath, layout.held);
+    EXPECT_TRUE(main->CurrentDevice->IsCheckedOut());
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("OnDeviceChange - Voltronic inverter found and checked out")));
 }
+
+// The order of the nodes is the order of the list the controller searches; which of them
+// lie before the inverter in memory is the allocator's business, so the inverter stands
+// first, last and between.
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, HidrawClosedNodes,
+    ::testing::Values(
+        ClosedNodesLayout{"InverterAlone", {inverterAt(0, false)}, QString()},
+        ClosedNodesLayout{"InverterFirst",
+                          {inverterAt(0), closedKeyboard(1), closedKeyboard(2)},
+                          QStringLiteral("/dev/hidraw0")},
+        ClosedNodesLayout{"InverterLast",
+                          {closedKeyboard(0), closedKeyboard(1), inverterAt(2)},
+                          QStringLiteral("/dev/hidraw2")},
+        ClosedNodesLayout{"InverterBetween",
+                          {closedKeyboard(0), inverterAt(1), closedKeyboard(2)},
+                          QStringLiteral("/dev/hidraw1")},
+        // A second unit without the udev rule, before or after the one the user may open.
+        ClosedNodesLayout{"ClosedInverterFirst",
+                          {inverterAt(0, false), inverterAt(1)},
+                          QStringLiteral("/dev/hidraw1")},
+        ClosedNodesLayout{"ClosedInverterLast",
+                          {inverterAt(0), inverterAt(1, false)},
+                          QStringLiteral("/dev/hidraw0")}),
+    [](const ::testing::TestParamInfo<ClosedNodesLayout>& info) { return info.param.name; });
 
 TEST_F(Hidraw, AReadErrorStopsTheReaderAndTheDeviceIsReleasedAtTheNextChange) {
     HidrawNode inv = testbed.plug(inverter());

@@ -334,6 +334,77 @@ TEST_F(VirtualBusTest, ReportsLongerThanHidrawOrTheDeviceAllowsAreRefusedAndLogg
         1);
 }
 
+// A device's two report lengths are its own: an input report is held to the input length,
+// however long the output reports are.
+TEST_F(VirtualBusTest, InputReportsAreHeldToTheInputLengthNotTheOutputLength) {
+    struct Lengths {
+        const char* id;
+        int out;
+        int in;
+    };
+    const std::vector<Lengths> devices = {{"ShortOut", 3, 9}, {"ShortIn", 9, 3}};
+    ASSERT_TRUE(server.listen(socketPath));
+    for (const Lengths& l : devices) {
+        invsim::SimDevice device;
+        device.id = QLatin1String(l.id);
+        device.out = l.out;
+        device.in = l.in;
+        server.plug(device);
+    }
+    startController();
+    std::vector<QByteArray> reports;
+    controller->setOnDeviceData(
+        [&](platform::HidDevice&, quint8 id, const quint8* data, quint16 size) {
+            reports.push_back(QByteArray(1, char(id)) +
+                              QByteArray(reinterpret_cast<const char*>(data), size));
+        });
+    ASSERT_TRUE(waitUntil([&] { return controller->devices().size() == devices.size(); }));
+    for (const Lengths& l : devices) {
+        const QString id = QLatin1String(l.id);
+        auto device = checkOut(id);
+        ASSERT_TRUE(device) << l.id;
+        EXPECT_EQ(device->Caps().OutputReportByteLength, l.out) << l.id;
+        EXPECT_EQ(device->Caps().InputReportByteLength, l.in) << l.id;
+        ASSERT_TRUE(waitUntil([&] { return server.isOpen(id); })) << l.id;
+        reports.clear();
+        const QByteArray longest = QByteArray(1, '\0') + QByteArray(l.in - 1, 'x');
+        server.sendInput(id, longest + 'y');
+        server.sendInput(id, longest);
+        // In order: the first report handed on is the first that was not ignored.
+        ASSERT_TRUE(waitUntil([&] { return !reports.empty(); })) << l.id;
+        EXPECT_EQ(reports, std::vector<QByteArray>{longest}) << l.id;
+        controller->CheckIn(device);
+    }
+}
+
+// A holder may keep a device unplugged under it after another is checked in; when the
+// controller goes, that device must be cut off too, or its reader and handlers outlive
+// the controller they call into.
+TEST_F(VirtualBusTest, EndingTheControllerReleasesADeviceUnpluggedWhileHeld) {
+    ASSERT_TRUE(server.listen(socketPath));
+    server.plug(invsim::SimDevice{});
+    invsim::SimDevice second;
+    second.id = QStringLiteral("B");
+    server.plug(second);
+    startController();
+    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("B")); }));
+    std::shared_ptr<platform::HidDevice> a;
+    std::shared_ptr<platform::HidDevice> b;
+    ASSERT_TRUE(controller->CheckOut(a));
+    ASSERT_TRUE(controller->CheckOut(b));
+    ASSERT_EQ(a->key(), QStringLiteral("A"));
+    ASSERT_EQ(b->key(), QStringLiteral("B"));
+
+    server.unplug(QStringLiteral("A"));
+    ASSERT_TRUE(waitUntil([&] { return !has(QStringLiteral("A")); }));
+    EXPECT_TRUE(a->IsCheckedOut()); // held: open until checked in
+    controller->CheckIn(b);
+    EXPECT_TRUE(a->IsCheckedOut());
+
+    controller.reset();
+    EXPECT_FALSE(a->IsCheckedOut());
+}
+
 TEST_F(VirtualBusTest, AFloodOfBadLinesIsLoggedOnlySoFar) {
     ASSERT_TRUE(server.listen(socketPath));
     startController();
