@@ -25,7 +25,8 @@ void onTerminationSignal(int) {
     [[maybe_unused]] const auto n = ::write(signalPipe[1], &byte, 1);
 }
 
-// The session (or a terminal) asking the program to end is treated like the user
+// The session asking the program to end (SIGTERM), Ctrl+C in its terminal (SIGINT) or
+// the terminal it was started from being closed (SIGHUP) is treated like the user
 // closing the main window, so that the position is saved and the log closed.
 void closeOnTerminationSignals(QObject* context) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
@@ -45,6 +46,7 @@ void closeOnTerminationSignals(QObject* context) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 int Solmiro(int argc, char** argv) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,7 +22,20 @@ QProcessEnvironment environmentWithDocuments(const QString& documents) {
     return env;
 }
 
-TEST(Program, StartsWritesItsBannerAndShutsDownCleanlyWhenAskedToEnd) {
+struct EndingSignal {
+    const char* name;
+    int number;
+};
+
+void PrintTo(const EndingSignal& signal, std::ostream* os) {
+    *os << signal.name;
+}
+
+// The session asking the program to close, Ctrl+C in its terminal, and the terminal it was
+// started from being closed: each ends it as closing the window does.
+class ProgramAskedToEnd : public ::testing::TestWithParam<EndingSignal> {};
+
+TEST_P(ProgramAskedToEnd, StartsWritesItsBannerAndShutsDownCleanly) {
     QTemporaryDir docs;
     QProcess program;
     program.setProcessEnvironment(environmentWithDocuments(docs.path()));
@@ -40,7 +54,7 @@ TEST(Program, StartsWritesItsBannerAndShutsDownCleanlyWhenAskedToEnd) {
                 QStringLiteral("Completed loading settings."));
         },
         std::chrono::seconds(30)));
-    program.terminate(); // like the session asking the program to close
+    ASSERT_EQ(::kill(pid_t(program.processId()), GetParam().number), 0);
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
@@ -51,6 +65,12 @@ TEST(Program, StartsWritesItsBannerAndShutsDownCleanlyWhenAskedToEnd) {
         testsupport::readFile(docs.path() + QStringLiteral("/Solmira/solmiro.ini")));
     EXPECT_TRUE(ini.contains(QStringLiteral("MainFormLastXPos=")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramAskedToEnd,
+                         ::testing::Values(EndingSignal{"SIGTERM", SIGTERM},
+                                           EndingSignal{"SIGINT", SIGINT},
+                                           EndingSignal{"SIGHUP", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Program, WithoutADocumentsFolderItEndsWritingNothing) {
     QTemporaryDir scratch;
