@@ -3,15 +3,20 @@
 #include "platform/Error.h"
 #include "support/FifoWatchdog.h"
 #include "support/FileRights.h"
+#include "support/FolderFlushes.h"
 #include "support/FullDisk.h"
+#include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,7 +106,7 @@ void chmodPath(const QString& path, mode_t mode) {
 // in it as they were: no temporary file stays behind, and a file the user may not write
 // is not replaced although its folder would allow it.
 TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
-    enum class Attempt { AsAUser, OnAFullDisk, WithAWatchdog, AsItIs };
+    enum class Attempt { AsAUser, OnAFullDisk, WithAWatchdog, WhileAReaderHoldsThePipe, AsItIs };
     const auto throws = [](const QString& path, Attempt how) {
         const QByteArray content(1 << 20, 'n');
         const auto replace = [&] {
@@ -121,6 +126,17 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
             const testsupport::FifoWatchdog watchdog({path});
             return throwsError(replace) && !watchdog.fired();
         }
+        case Attempt::WhileAReaderHoldsThePipe: {
+            // With a reader at the other end, a pipe opens for writing at once: only
+            // what the open found tells it from a file.
+            const int reader =
+                ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const bool refused = reader >= 0 && throwsError(replace) && throwsError([&] {
+                                     platform::appendToFile(path, 0, "appended\r\n");
+                                 });
+            ::close(reader);
+            return refused;
+        }
         case Attempt::AsItIs:
             break;
         }
@@ -132,10 +148,10 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
         std::function<QString(const QString& dir)> arrange;
         Attempt how;
     } cases[] = {
-        {"the folder may not be written",
+        {"a new file in a folder that may not be written",
          [](const QString& dir) {
              QDir().mkpath(dir + QStringLiteral("/locked"));
-             writeFile(dir + QStringLiteral("/locked/f.txt"), "keep me\r\n");
+             writeFile(dir + QStringLiteral("/locked/other.txt"), "keep me\r\n");
              chmodPath(dir + QStringLiteral("/locked"), 0500);
              return dir + QStringLiteral("/locked/f.txt");
          },
@@ -168,6 +184,12 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
              return dir + QStringLiteral("/f.txt");
          },
          Attempt::WithAWatchdog},
+        {"a named pipe that a reader holds open stands under the name",
+         [](const QString& dir) {
+             testsupport::makeFifo(dir + QStringLiteral("/f.txt"));
+             return dir + QStringLiteral("/f.txt");
+         },
+         Attempt::WhileAReaderHoldsThePipe},
         {"a folder stands under the name",
          [](const QString& dir) {
              QDir().mkpath(dir + QStringLiteral("/f.txt/inside"));
@@ -310,49 +332,194 @@ TEST(FileWriting, AnAppendThatCannotGoAheadThrowsAndLeavesTheFileAsItWas) {
     EXPECT_EQ(filesIn(dir.path()), (QStringList{"f.log", "fifo.log"}));
 }
 
-// A name that is a symbolic link stays one: the file it ends at is replaced in its own
-// folder, or made there when it is missing.
-TEST(FileWriting, AReplaceThroughALinkReplacesTheFileItPointsTo) {
-    const struct {
-        const char* name;
-        // Links to make under the test's folder: name, then what it points to.
-        std::vector<std::pair<QString, QString>> links;
-        bool targetExists;
-    } cases[] = {
-        {"absolute", {{"work/f.ini", "@/dotfiles/f.ini"}}, true},
-        {"relative", {{"work/f.ini", "../dotfiles/f.ini"}}, true},
-        {"a chain through another folder",
-         {{"work/f.ini", "../links/f.ini"}, {"links/f.ini", "../dotfiles/f.ini"}},
-         true},
-        {"pointing nowhere yet", {{"work/f.ini", "../dotfiles/f.ini"}}, false},
-    };
-    const mode_t savedMask = ::umask(022);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        for (const char* folder : {"work", "dotfiles", "links"})
-            QDir(dir.path()).mkpath(QLatin1String(folder));
-        const QString target = dir.filePath(QStringLiteral("dotfiles/f.ini"));
-        if (c.targetExists) {
-            writeFile(target, "old\r\n");
-            chmodPath(target, 0640);
-        }
-        for (const auto& [name, to] : c.links) {
-            const QString pointsTo = QString(to).replace(u'@', dir.path());
-            ASSERT_TRUE(QFile::link(pointsTo, dir.filePath(name)));
-        }
-        const QStringList linksBefore = treeOf(dir.filePath(QStringLiteral("links"))) +
-                                        treeOf(dir.filePath(QStringLiteral("work")));
+// Where a replace of work/solmiro.ini goes when the name leads elsewhere. Each layout is
+// made under the test's folder: the links (name, then what it points to; "@" stands for
+// the test's folder) and the file they end at. That file's folder is the one written,
+// where start-up cleans its leftovers, and the one flushed after the rename; none at all
+// when the kernel refuses the way.
+struct LinkLayout {
+    const char* name = "";
+    std::vector<std::pair<QString, QString>> links = {};
+    QString target = {}; // empty: the kernel refuses to follow the links
+    bool targetExists = true;
+    // Leftovers named like ours that are not beside the target: they stay.
+    QStringList strangers = {};
+    // shared/ is a file system mounted nosymfollow, as a shared folder may be.
+    bool sharedWithoutLinks = false;
+};
 
-        platform::replaceFileAtomically(dir.filePath(QStringLiteral("work/f.ini")), "new\r\n");
-        EXPECT_EQ(treeOf(dir.filePath(QStringLiteral("links"))) +
-                      treeOf(dir.filePath(QStringLiteral("work"))),
-                  linksBefore);
-        EXPECT_EQ(readFile(target), QByteArray("new\r\n"));
-        EXPECT_EQ(modeOf(target), c.targetExists ? 0640u : 0644u);
-        EXPECT_EQ(filesIn(dir.filePath(QStringLiteral("dotfiles"))), QStringList{"f.ini"});
+void PrintTo(const LinkLayout& layout, std::ostream* os) {
+    *os << layout.name;
+}
+
+class FileWritingLinks : public ::testing::TestWithParam<LinkLayout> {};
+
+TEST_P(FileWritingLinks, TheFileTheKernelReachesIsWrittenCleanedBesideAndFlushed) {
+    const LinkLayout& layout = GetParam();
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    for (const char* folder : {"work", "dotfiles", "links", "real/solar/current",
+                               "real/solar/archive", "archive", "home"}) {
+        bool isLink = false;
+        for (const auto& link : layout.links)
+            isLink = isLink || link.first == QLatin1String(folder);
+        if (!isLink)
+            QDir(root).mkpath(QLatin1String(folder));
+    }
+    std::optional<testsupport::PrivateMount> shared;
+    if (layout.sharedWithoutLinks) {
+        shared.emplace(root + QStringLiteral("shared"), "size=64k", MS_NOSYMFOLLOW);
+        if (!shared->mounted())
+            GTEST_SKIP() << "no nosymfollow mount: " << shared->why().toStdString();
+    }
+    // What the links of the refused layout aim at, standing for a file of the user's.
+    writeFile(root + QStringLiteral("home/.bashrc"), "keep me\r\n");
+    const QString target = root + layout.target;
+    if (!layout.target.isEmpty() && layout.targetExists) {
+        writeFile(target, "old\r\n");
+        chmodPath(target, 0640);
+    }
+    for (const auto& [name, to] : layout.links)
+        ASSERT_TRUE(QFile::link(QString(to).replace(u'@', dir.path()), root + name))
+            << name.toStdString();
+    // Everything but the target and the folder it is renamed in stays as it was: the
+    // links stay links, and nothing is added anywhere else.
+    const auto allButTheTarget = [&] {
+        QStringList tree = treeOf(dir.path());
+        if (!layout.target.isEmpty())
+            tree.removeIf([&](const QString& entry) {
+                return entry.startsWith(target + u' ') ||
+                       entry.startsWith(QFileInfo(target).path() + u' ');
+            });
+        return tree;
+    };
+    const QStringList before = allButTheTarget();
+    const QString name = root + QStringLiteral("work/solmiro.ini");
+
+    const mode_t savedMask = ::umask(022);
+    const testsupport::FolderFlushes flushes;
+    QString failure;
+    try {
+        platform::replaceFileAtomically(name, "new\r\n");
+    } catch (const platform::Error& e) {
+        failure = e.message();
     }
     ::umask(savedMask);
+    if (layout.target.isEmpty()) {
+        EXPECT_TRUE(failure.contains(QString::fromLocal8Bit(std::strerror(ELOOP))))
+            << failure.toStdString();
+        EXPECT_EQ(allButTheTarget(), before);
+        EXPECT_EQ(flushes.count(), 0);
+    } else {
+        EXPECT_EQ(failure, QString());
+        EXPECT_EQ(readFile(target), QByteArray("new\r\n"));
+        EXPECT_EQ(modeOf(target), layout.targetExists ? 0640u : 0644u);
+        EXPECT_EQ(allButTheTarget(), before);
+        const QString folder = QFileInfo(target).path();
+        EXPECT_EQ(filesIn(folder), QStringList{QFileInfo(target).fileName()});
+        EXPECT_TRUE(flushes.includes(folder));
+        EXPECT_EQ(flushes.count(), 1);
+    }
+
+    // What a crash in the middle of such a replace would have left, and names like it
+    // elsewhere.
+    QStringList strangers = layout.strangers;
+    strangers << QStringLiteral("home/.bashrc.solmira-tmp-cccccc");
+    for (const QString& stranger : std::as_const(strangers))
+        writeFile(root + stranger, "not ours");
+    const QString leftover = target + QStringLiteral(".solmira-tmp-aaaaaa");
+    if (!layout.target.isEmpty())
+        writeFile(leftover, "partial");
+    platform::removeLeftoverTemporaryFilesOf(name);
+    EXPECT_FALSE(QFile::exists(leftover));
+    for (const QString& stranger : std::as_const(strangers))
+        EXPECT_TRUE(QFile::exists(root + stranger)) << stranger.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FileWritingLinks,
+    ::testing::Values(
+        LinkLayout{.name = "Absolute",
+                   .links = {{"work/solmiro.ini", "@/dotfiles/solmiro.ini"}},
+                   .target = "dotfiles/solmiro.ini"},
+        LinkLayout{.name = "Relative",
+                   .links = {{"work/solmiro.ini", "../dotfiles/solmiro.ini"}},
+                   .target = "dotfiles/solmiro.ini"},
+        LinkLayout{.name = "AChainThroughAnotherFolder",
+                   .links = {{"work/solmiro.ini", "../links/solmiro.ini"},
+                             {"links/solmiro.ini", "../dotfiles/solmiro.ini"}},
+                   .target = "dotfiles/solmiro.ini",
+                   .strangers = {"links/solmiro.ini.solmira-tmp-bbbbbb"}},
+        // The work folder is itself a link: ".." is taken from where it leads, not from
+        // the name as text.
+        LinkLayout{.name = "DotDotUnderALinkedFolder",
+                   .links = {{"work", "real/solar/current"},
+                             {"real/solar/current/solmiro.ini", "../archive/solmiro.ini"}},
+                   .target = "real/solar/archive/solmiro.ini",
+                   .strangers = {"archive/solmiro.ini.solmira-tmp-bbbbbb"}},
+        LinkLayout{.name = "PointingNowhereYet",
+                   .links = {{"work/solmiro.ini", "../dotfiles/solmiro.ini"}},
+                   .target = "dotfiles/solmiro.ini",
+                   .targetExists = false},
+        // Another user has made the link in the shared folder lead to the user's own file.
+        LinkLayout{.name = "RefusedByTheKernel",
+                   .links = {{"work/solmiro.ini", "../shared/solar.ini"},
+                             {"shared/solar.ini", "@/home/.bashrc"}},
+                   .sharedWithoutLinks = true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file the user may write, in a folder the user may not (one an administrator owns),
+// takes no temporary file beside it: it is rewritten in place, also through a link from
+// a folder the user may write.
+TEST(FileWriting, AFileThatMayBeWrittenInAFolderThatMayNotIsRewrittenInPlace) {
+    for (const bool throughALink : {false, true}) {
+        SCOPED_TRACE(throughALink ? "through a link" : "by its name");
+        QTemporaryDir dir;
+        const QString locked = dir.filePath(QStringLiteral("locked"));
+        const QString file = locked + QStringLiteral("/f.ini");
+        QDir().mkpath(locked);
+        writeFile(file, "a longer old content\r\n");
+        QString name = file;
+        if (throughALink) {
+            name = dir.filePath(QStringLiteral("f.ini"));
+            ASSERT_TRUE(QFile::link(QStringLiteral("locked/f.ini"), name));
+        }
+        chmodPath(locked, 0500);
+        struct stat was {};
+        ::stat(QFile::encodeName(file).constData(), &was);
+        {
+            const testsupport::WithoutFileRightsOverride asAUser;
+            if (QFile(locked + QStringLiteral("/probe")).open(QIODevice::WriteOnly))
+                GTEST_SKIP() << "the folder can still be written";
+            // Shorter, then longer than what is there.
+            platform::replaceFileAtomically(name, "new\r\n");
+            EXPECT_EQ(readFile(file), QByteArray("new\r\n"));
+            platform::replaceFileAtomically(name, "newer and much longer\r\n");
+        }
+        EXPECT_EQ(readFile(file), QByteArray("newer and much longer\r\n"));
+        struct stat is {};
+        ::stat(QFile::encodeName(file).constData(), &is);
+        EXPECT_EQ(is.st_ino, was.st_ino);
+        EXPECT_EQ(is.st_mode, was.st_mode);
+        EXPECT_EQ(filesIn(locked), QStringList{QStringLiteral("f.ini")});
+        chmodPath(locked, 0700);
+    }
+}
+
+// A file that may only be appended to (chattr +a) takes appends, and no replace: neither
+// a new file under its name nor a rewrite.
+TEST(FileWriting, AnAppendOnlyFileTakesAppendsAndNoReplace) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.log"));
+    writeFile(path, "one\r\n");
+    const testsupport::AppendOnly appendOnly(path);
+    if (!appendOnly.isSet())
+        GTEST_SKIP() << "the file cannot be made append-only here";
+    const QStringList before = treeOf(dir.path());
+    EXPECT_TRUE(throwsError([&] { platform::replaceFileAtomically(path, "new\r\n"); }));
+    EXPECT_EQ(treeOf(dir.path()), before);
+    EXPECT_TRUE(platform::appendToFile(path, 5, "two\r\n"));
+    EXPECT_EQ(readFile(path), QByteArray("one\r\ntwo\r\n"));
 }
 
 // Replaces of a file that a link points to leave their temporary files beside that file,

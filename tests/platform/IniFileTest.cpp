@@ -171,6 +171,28 @@ TEST(IniFile, AFileThatMayNotBeReadOrWrittenIsLeftUntouchedByAWrite) {
     }
 }
 
+// A settings file the user may write, in a folder the user may not (one an administrator
+// keeps): a write saves it, with every other line, in place.
+TEST(IniFile, AFileThatMayBeWrittenInAFolderThatMayNotIsSaved) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    const QString path = folder + QStringLiteral("/solmiro.ini");
+    QDir().mkpath(folder);
+    const QByteArray before = "; kept\r\n[General]\r\nPollInt=500\r\n";
+    writeFile(path, before);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
+    platform::IniFile ini(path);
+    {
+        const WithoutFileRightsOverride asAUser;
+        if (QFile(folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly))
+            GTEST_SKIP() << "the folder can still be written";
+        ini.writeInteger(QStringLiteral("General"), QStringLiteral("MainFormLastXPos"), 120);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    EXPECT_EQ(readFile(path), before + "MainFormLastXPos=120\r\n");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"solmiro.ini"});
+}
+
 // A named pipe in the settings file's place reads as a missing file and is never
 // replaced; neither a read nor a write waits on it.
 TEST(IniFile, ANamedPipeReadsAsDefaultsAndStays) {
