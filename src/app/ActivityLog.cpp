@@ -28,6 +28,7 @@ void ActivityLog::setWorkDir(const QString& workDir) {
     platform::CriticalHold hold(lock_);
     workDir_ = workDir;
     savedSize_ = -1;
+    replaceFailedAt_ = {};
 }
 
 QString ActivityLog::filePath() const {
@@ -46,12 +47,15 @@ void ActivityLog::load() {
     const QString path = filePathLocked();
     if (path.isEmpty() || !QFile::exists(path))
         return;
-    platform::TextLines file = platform::loadTextFileTail(path, kMaxLines, kMaxLineLength);
+    platform::TextTail file = platform::loadTextFileTail(path, kMaxLines, kMaxLineLength);
     lines_ = std::move(file.lines);
     encoding_ = file.encoding;
-    // The file may hold older lines, or line ends of another kind: the first write
-    // replaces it with what memory holds.
-    savedSize_ = -1;
+    unsaved_ = 0;
+    trimUnsaved_ = false;
+    // A file written as this log writes it takes the next lines as appends, also when it
+    // holds older lines than those read (the first trim drops them). One with line ends
+    // of another kind, or a last line without one, is replaced by the first write.
+    savedSize_ = file.asWritten ? file.size : -1;
 }
 
 QString ActivityLog::formatEntry(const QString& line, const QDateTime& now) {
@@ -74,32 +78,68 @@ void ActivityLog::write(const QString& line) {
     platform::CriticalHold hold(lock_);
     try {
         lines_.append(formatEntry(line, platform::currentDateTime()));
+        ++unsaved_;
         if (lines_.size() > kMaxLines) {
             lines_.remove(0, lines_.size() - kTrimmedLines);
-            savedSize_ = -1;
+            // Lines that never reached the file and are dropped now are lost either way.
+            unsaved_ = qMin(unsaved_, lines_.size());
+            trimUnsaved_ = true;
+            replaceFailedAt_ = {}; // a new trim point: the whole write is due again
         }
         save();
     } catch (const std::exception& e) {
-        savedSize_ = -1;
         lines_.append(timeStamp(platform::currentDateTime()) +
                       QStringLiteral(" - WriteLog created an error: ") + platform::messageOf(e));
+        ++unsaved_;
     }
 }
 
-// The file ends up holding exactly lines_, byte for byte what a whole rewrite gives.
+// After every successful write the file holds what memory holds, byte for byte what a
+// whole write gives, but for older lines a trim could not yet take out of it.
 void ActivityLog::save() {
     const QString path = filePathLocked();
     if (path.isEmpty())
         return;
+    const QDateTime now = platform::currentDateTime();
     if (savedSize_ >= 0) {
-        const QByteArray added = platform::encodeLines({lines_.back()}, encoding_);
-        if (platform::appendToFile(path, savedSize_, added)) {
-            savedSize_ += added.size();
+        // A trim whose whole write failed waits: the lines are appended meanwhile. A
+        // clock set back counts as time passed, so that it cannot hold the trim back.
+        const bool trimDue =
+            trimUnsaved_ && (!replaceFailedAt_.isValid() ||
+                             qAbs(replaceFailedAt_.secsTo(now)) >= kReplaceRetrySeconds);
+        if (!trimDue && appendUnsaved(path))
             return;
-        }
-        // The file is not as the last write left it: it is replaced below.
+        // The file is not as the last write left it (someone else changed or removed
+        // it), or the trim is due.
     }
-    savedSize_ = -1;
+    try {
+        replaceFile(path);
+    } catch (const std::exception&) {
+        replaceFailedAt_ = now;
+        // A trim that cannot be written leaves the file as it was, and the new lines
+        // still fit after it; the failure is logged with them.
+        if (savedSize_ >= 0)
+            appendUnsaved(path);
+        throw;
+    }
+}
+
+// Whether the file was as expected; the lines not yet in it are then in it. Throws when
+// the append fails: the file keeps its size (a failed append is cut back), so the lines
+// go with the next write's.
+bool ActivityLog::appendUnsaved(const QString& path) {
+    const QByteArray added =
+        platform::encodeLines(lines_.sliced(lines_.size() - unsaved_), encoding_);
+    if (!platform::appendToFile(path, savedSize_, added)) {
+        savedSize_ = -1;
+        return false;
+    }
+    savedSize_ += added.size();
+    unsaved_ = 0;
+    return true;
+}
+
+void ActivityLog::replaceFile(const QString& path) {
     // The whole log is encoded only once the file is known to be replaceable: a log the
     // user made read-only refuses every line, and must cost no more than that refusal.
     qint64 size = 0;
@@ -109,6 +149,9 @@ void ActivityLog::save() {
         return content;
     });
     savedSize_ = size;
+    unsaved_ = 0;
+    trimUnsaved_ = false;
+    replaceFailedAt_ = {};
 }
 
 QStringList ActivityLog::lines() const {

@@ -236,18 +236,22 @@ TextLines loadTextFile(const QString& path) {
     return decodeText(bytes);
 }
 
-TextLines loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength) {
+TextTail loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength) {
     QFile file(path);
     openRegularFileForReading(file, path);
-    const Mark mark = markAtHead(readAt(file, path, 0, qMin<qint64>(file.size(), 3)));
+    TextTail result;
+    result.size = file.size();
+    const Mark mark = markAtHead(readAt(file, path, 0, qMin<qint64>(result.size, 3)));
     const qint64 start = tailStart(file, path, mark, maxLines, maxLineLength);
-    TextLines result = decodeBody(readAt(file, path, start, file.size() - start), mark.encoding);
+    const QByteArray body = readAt(file, path, start, result.size - start);
+    static_cast<TextLines&>(result) = decodeBody(body, mark.encoding);
     if (result.lines.size() > maxLines)
         result.lines.remove(0, result.lines.size() - maxLines);
     for (const QString& line : std::as_const(result.lines)) {
         if (line.size() > maxLineLength)
             failOnLongLine(path, maxLineLength);
     }
+    result.asWritten = encodeLines(result.lines, result.encoding) == body;
     return result;
 }
 

@@ -4,11 +4,13 @@
 #include "support/FifoWatchdog.h"
 #include "support/FileRights.h"
 #include "support/FullDisk.h"
+#include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 
 namespace {
@@ -127,14 +129,15 @@ TEST_F(ActivityLogTest, WithoutAWorkFolderLinesStayInMemoryUntilOneIsKnown) {
     EXPECT_EQ(readLines(logPath()), (QStringList{kStamp + "early", kStamp + "later"}));
 }
 
-// Lines are appended; the line that would make the 15001st drops the oldest down to
-// 14000 and rewrites the file, once per 1000 lines. After every write the file holds
-// exactly what memory holds.
+// Lines are appended, from the first write after start-up on; the line that would make
+// the 15001st drops the oldest down to 14000 and rewrites the file, once per 1000 lines.
+// After every write the file holds exactly what memory holds.
 TEST_F(ActivityLogTest, AppendsAndTrimsInBatchesKeepingTheFileEqualToMemory) {
     auto log = loaded(oldLines(0, 14990));
-    log->write(QStringLiteral("first")); // replaces the file as read with memory
-    ASSERT_TRUE(fileEqualsMemory(*log));
     ino_t file = inode();
+    log->write(QStringLiteral("first"));
+    ASSERT_TRUE(fileEqualsMemory(*log));
+    EXPECT_EQ(inode(), file);
     qsizetype expected = 14991;
     int trims = 0;
     for (int i = 0; i < 2020; ++i) {
@@ -303,13 +306,15 @@ protected:
     rlim_t fileLimit() const { return rlim_t(readFile(logPath()).size() + GetParam().fitting); }
 };
 
-// After a write that failed, the next one that succeeds replaces the whole file, so the
-// file catches up with memory, error line included, however much of the failed line the
-// disk took.
+// After a write that failed, the next one that succeeds appends what the file lacks, so
+// the file catches up with memory, error line included, however much of the failed line
+// the disk took: the failed append was cut back, so the file is as the last write left
+// it, and a disk that is nearly full need not hold a second copy of the log.
 TEST_P(ActivityLogFullDisk, TheNextWriteCatchesUp) {
     auto log = logInSync();
     ASSERT_TRUE(fileEqualsMemory(*log));
     const QByteArray before = readFile(logPath());
+    const ino_t file = inode();
     {
         const testsupport::FileSizeLimit full(fileLimit());
         log->write(GetParam().line);
@@ -319,6 +324,7 @@ TEST_P(ActivityLogFullDisk, TheNextWriteCatchesUp) {
     log->write(QStringLiteral("after"));
     EXPECT_TRUE(fileEqualsMemory(*log));
     EXPECT_EQ(log->lines().size(), 7);
+    EXPECT_EQ(inode(), file);
 }
 
 // The program ends (a signal, a crash, a power cut) right after the failed write: the
@@ -456,11 +462,136 @@ TEST_F(ActivityLogTest, ALinkedLogStaysALink) {
     ActivityLog log;
     log.setWorkDir(workDir());
     log.load();
-    log.write(QStringLiteral("replaces")); // the first write after start-up
     log.write(QStringLiteral("appends"));
+    QFile::remove(target); // someone else removes the file: the next write replaces it
+    log.write(QStringLiteral("replaces"));
     EXPECT_TRUE(QFileInfo(logPath()).isSymLink());
     EXPECT_EQ(readFile(target),
-              oldLines(0, 3) + (kStamp + "replaces\r\n" + kStamp + "appends\r\n").toUtf8());
+              oldLines(0, 3) + (kStamp + "appends\r\n" + kStamp + "replaces\r\n").toUtf8());
+}
+
+// Bytes this thread has handed to write() so far.
+qint64 bytesWrittenByThisThread() {
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = io.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// A disk with less room left than a second copy of the log: the trim's whole write fails
+// at once, without filling the disk first, and the line is appended all the same. The
+// trim is tried again a minute later (or at the next trim), not at every line.
+TEST_F(ActivityLogTest, ANearlyFullDiskTakesAppendedLinesAndTheTrimWaits) {
+    const QString disk = dir.path() + QStringLiteral("/disk");
+    const testsupport::PrivateMount mount(disk, "size=1m");
+    if (!mount.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+    const QString path = disk + QStringLiteral("/solmiro.log");
+    writeFile(path, oldLines(0, ActivityLog::kMaxLines - 5));
+    struct statvfs room {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(disk).constData(), &room), 0);
+    const qint64 free = qint64(room.f_bavail) * qint64(room.f_frsize);
+    ASSERT_GT(free - 64 * 1024, 0);
+    writeFile(disk + QStringLiteral("/filler"), QByteArray(free - 64 * 1024, 'f'));
+    ASSERT_LT(64 * 1024, readFile(path).size());
+
+    ActivityLog log;
+    log.setWorkDir(disk + u'/');
+    log.load();
+    struct stat was {};
+    ::stat(QFile::encodeName(path).constData(), &was);
+    const auto sameFile = [&] {
+        struct stat is {};
+        return ::stat(QFile::encodeName(path).constData(), &is) == 0 && is.st_ino == was.st_ino;
+    };
+    for (int i = 0; i < 5; ++i)
+        log.write(QStringLiteral("line %1").arg(i));
+    ASSERT_EQ(readLines(path).size(), ActivityLog::kMaxLines);
+
+    const qint64 before = bytesWrittenByThisThread();
+    log.write(QStringLiteral("the trim"));
+    const qint64 written = bytesWrittenByThisThread() - before;
+    EXPECT_LT(written, 4096);
+    QStringList lines = readLines(path);
+    EXPECT_EQ(lines.size(), ActivityLog::kMaxLines + 1);
+    EXPECT_EQ(lines.back(), kStamp + "the trim");
+    EXPECT_TRUE(sameFile());
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("filler"), QStringLiteral("solmiro.log")}));
+    EXPECT_TRUE(log.lines().back().contains(QStringLiteral("WriteLog created an error: ")));
+
+    // Room again, but within the minute: the lines, the failure's among them, are
+    // appended.
+    QFile::remove(disk + QStringLiteral("/filler"));
+    clock.now = clock.now.addSecs(30);
+    log.write(QStringLiteral("within the minute"));
+    lines = readLines(path);
+    EXPECT_EQ(lines.size(), ActivityLog::kMaxLines + 3);
+    EXPECT_TRUE(lines[lines.size() - 2].contains(QStringLiteral("WriteLog created an error: ")));
+    EXPECT_TRUE(sameFile());
+
+    clock.now = clock.now.addSecs(31);
+    log.write(QStringLiteral("a minute later"));
+    EXPECT_EQ(readFile(path), platform::encodeText(log.lines(), log.encoding()));
+    EXPECT_EQ(log.lines().size(), ActivityLog::kTrimmedLines + 3);
+    EXPECT_FALSE(sameFile());
+}
+
+// A log the user may write, in a folder the user may not (one an administrator keeps):
+// every line reaches it, from the first write after start-up on; the trim rewrites it in
+// place.
+TEST_F(ActivityLogTest, ALogThatMayBeWrittenInAFolderThatMayNotTakesEveryLine) {
+    auto log = loaded(oldLines(0, ActivityLog::kMaxLines - 2));
+    const ino_t file = inode();
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
+    {
+        const testsupport::WithoutFileRightsOverride asAUser;
+        if (QFile(workDir() + QStringLiteral("probe")).open(QIODevice::WriteOnly))
+            GTEST_SKIP() << "the folder can still be written";
+        for (int i = 0; i < 5; ++i) {
+            log->write(QStringLiteral("line %1").arg(i));
+            EXPECT_TRUE(fileEqualsMemory(*log)) << "line " << i;
+        }
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+    EXPECT_EQ(log->lines().size(), ActivityLog::kTrimmedLines + 2);
+    EXPECT_EQ(log->lines().back(), kStamp + "line 4");
+    EXPECT_EQ(inode(), file);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("solmiro.log")});
+}
+
+// A log that may only be appended to (chattr +a) takes every line; its trim waits, with
+// the lines appended meanwhile, until it may be rewritten.
+TEST_F(ActivityLogTest, AnAppendOnlyLogTakesEveryLineAndTheTrimWaits) {
+    const int kept = int(ActivityLog::kMaxLines) - 2;
+    auto log = loaded(oldLines(0, kept));
+    {
+        const testsupport::AppendOnly appendOnly(logPath());
+        if (!appendOnly.isSet())
+            GTEST_SKIP() << "the log cannot be made append-only here";
+        for (int i = 0; i < 5; ++i)
+            log->write(QStringLiteral("line %1").arg(i));
+    }
+    // The trim's failure is logged after the line that made it.
+    const QStringList lines = readLines(logPath());
+    ASSERT_EQ(lines.size(), kept + 6);
+    EXPECT_EQ(lines.front(), QStringLiteral("old 0"));
+    EXPECT_EQ(lines[kept - 1], QStringLiteral("old %1").arg(kept - 1));
+    EXPECT_EQ(lines.mid(kept + 4), log->lines().mid(log->lines().size() - 2));
+    EXPECT_EQ(lines[kept + 2], kStamp + "line 2");
+    EXPECT_TRUE(lines[kept + 3].contains(QStringLiteral("WriteLog created an error: ")))
+        << lines[kept + 3].toStdString();
+
+    clock.now = clock.now.addSecs(ActivityLog::kReplaceRetrySeconds);
+    log->write(QStringLiteral("may be rewritten"));
+    EXPECT_TRUE(fileEqualsMemory(*log));
+    EXPECT_EQ(readLines(logPath()).size(), ActivityLog::kTrimmedLines + 4);
 }
 
 TEST_F(ActivityLogTest, TwoThreadsWritingAtOnceLoseNothingAndKeepGroupsTogether) {
