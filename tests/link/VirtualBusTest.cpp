@@ -37,6 +37,16 @@ protected:
         controller->setOnLog([this](const QString& line) { log << line; });
         controller->start();
     }
+    // Devices A and B on the bus, and the controller started and seeing both.
+    void startWithTwoDevices() {
+        ASSERT_TRUE(server.listen(socketPath));
+        server.plug(invsim::SimDevice{});
+        invsim::SimDevice second;
+        second.id = QStringLiteral("B");
+        server.plug(second);
+        startController();
+        ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("B")); }));
+    }
     bool has(const QString& id) const {
         for (const auto& d : controller->devices())
             if (d->key() == id)
@@ -138,13 +148,7 @@ TEST_F(VirtualBusTest, ReadErrorsReachTheErrorHandlerAndReportsOfFreeDevicesAreD
 }
 
 TEST_F(VirtualBusTest, AClosedConnectionUnplugsItsDevicesAndTheBusComesBack) {
-    ASSERT_TRUE(server.listen(socketPath));
-    server.plug(invsim::SimDevice{});
-    invsim::SimDevice second;
-    second.id = QStringLiteral("B");
-    server.plug(second);
-    startController();
-    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("B")); }));
+    ASSERT_NO_FATAL_FAILURE(startWithTwoDevices());
     auto held = checkOut(QStringLiteral("A"));
     ASSERT_TRUE(held);
     events.clear();
@@ -381,13 +385,7 @@ TEST_F(VirtualBusTest, InputReportsAreHeldToTheInputLengthNotTheOutputLength) {
 // controller goes, that device must be cut off too, or its reader and handlers outlive
 // the controller they call into.
 TEST_F(VirtualBusTest, EndingTheControllerReleasesADeviceUnpluggedWhileHeld) {
-    ASSERT_TRUE(server.listen(socketPath));
-    server.plug(invsim::SimDevice{});
-    invsim::SimDevice second;
-    second.id = QStringLiteral("B");
-    server.plug(second);
-    startController();
-    ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("B")); }));
+    ASSERT_NO_FATAL_FAILURE(startWithTwoDevices());
     std::shared_ptr<platform::HidDevice> a;
     std::shared_ptr<platform::HidDevice> b;
     ASSERT_TRUE(controller->CheckOut(a));
