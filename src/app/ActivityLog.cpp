@@ -100,13 +100,13 @@ void ActivityLog::save() {
     const QString path = filePathLocked();
     if (path.isEmpty())
         return;
-    const QDateTime now = platform::currentDateTime();
     if (savedSize_ >= 0) {
         // A trim whose whole write failed waits: the lines are appended meanwhile. A
         // clock set back counts as time passed, so that it cannot hold the trim back.
         const bool trimDue =
-            trimUnsaved_ && (!replaceFailedAt_.isValid() ||
-                             qAbs(replaceFailedAt_.secsTo(now)) >= kReplaceRetrySeconds);
+            trimUnsaved_ &&
+            (!replaceFailedAt_.isValid() ||
+             qAbs(replaceFailedAt_.secsTo(platform::currentDateTime())) >= kReplaceRetrySeconds);
         if (!trimDue && appendUnsaved(path))
             return;
         // The file is not as the last write left it (someone else changed or removed
@@ -115,7 +115,7 @@ void ActivityLog::save() {
     try {
         replaceFile(path);
     } catch (const std::exception&) {
-        replaceFailedAt_ = now;
+        replaceFailedAt_ = platform::currentDateTime();
         // A trim that cannot be written leaves the file as it was, and the new lines
         // still fit after it; the failure is logged with them.
         if (savedSize_ >= 0)
