@@ -19,7 +19,7 @@ namespace platform {
 namespace {
 
 const QString kTemporaryMark = QStringLiteral(".solmira-tmp-");
-constexpr qsizetype kRandomLength = 6; // as mkstemp's "XXXXXX"
+constexpr qsizetype kRandomLength = 6; // letters or digits after the mark
 // Beside errno's codes: the name holds something other than a regular file.
 constexpr int kNotRegularFile = -1;
 // Beside errno's codes: the file left its name while it was being written (someone
@@ -207,8 +207,8 @@ int rewriteInPlace(FileDescriptor& fd, const QByteArray& bytes) {
     return fd.close();
 }
 
-// Only regular files of names that count as ours go: mkstemp and the replace make
-// plain files, so a link or a folder under such a name is not ours.
+// Only regular files of names that count as ours go: a replace makes plain files, so a
+// link or a folder under such a name is not ours.
 void removeTemporaryFiles(int folder, const std::function<bool(const QString&)>& ours) {
     FileDescriptor fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* listing = fd.get() >= 0 ? ::fdopendir(fd.get()) : nullptr;

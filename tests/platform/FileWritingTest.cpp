@@ -273,7 +273,7 @@ TEST(FileWriting, LeftoverTemporaryFilesAreRemovedAndNothingElse) {
         writeFile(folder + name, "keep");
     writeFile(folder + QStringLiteral("solmiro.log.solmira-tmp-Ab12Cd"), "partial");
     writeFile(folder + QStringLiteral("solmiro.ini.solmira-tmp-Zz9Yy8"), "");
-    // Names like ours that mkstemp never makes: a folder and a link.
+    // Names like ours that a replace never makes: a folder and a link.
     QDir().mkpath(folder + QStringLiteral("dir.solmira-tmp-aaaaaa"));
     QFile::link(folder + QStringLiteral("notes.txt"),
                 folder + QStringLiteral("ln.solmira-tmp-bbbbbb"));
