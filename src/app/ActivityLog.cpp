@@ -27,8 +27,7 @@ QString withoutLineBreaks(QString text) {
 void ActivityLog::setWorkDir(const QString& workDir) {
     platform::CriticalHold hold(lock_);
     workDir_ = workDir;
-    savedSize_ = -1;
-    replaceFailedAt_ = {};
+    wholeFailedAt_ = {};
 }
 
 QString ActivityLog::filePath() const {
@@ -47,15 +46,11 @@ void ActivityLog::load() {
     const QString path = filePathLocked();
     if (path.isEmpty() || !QFile::exists(path))
         return;
-    platform::TextTail file = platform::loadTextFileTail(path, kMaxLines, kMaxLineLength);
+    platform::TextLines file = platform::loadTextFileTail(path, kMaxLines, kMaxLineLength);
     lines_ = std::move(file.lines);
     encoding_ = file.encoding;
     unsaved_ = 0;
-    trimUnsaved_ = false;
-    // A file written as this log writes it takes the next lines as appends, also when it
-    // holds older lines than those read (the first trim drops them). One with line ends
-    // of another kind, or a last line without one, is replaced by the first write.
-    savedSize_ = file.asWritten ? file.size : -1;
+    trimDue_ = false;
 }
 
 QString ActivityLog::formatEntry(const QString& line, const QDateTime& now) {
@@ -83,8 +78,8 @@ void ActivityLog::write(const QString& line) {
             lines_.remove(0, lines_.size() - kTrimmedLines);
             // Lines that never reached the file and are dropped now are lost either way.
             unsaved_ = qMin(unsaved_, lines_.size());
-            trimUnsaved_ = true;
-            replaceFailedAt_ = {}; // a new trim point: the whole write is due again
+            trimDue_ = true;
+            wholeFailedAt_ = {}; // a new trim point: the whole write is due again
         }
         save();
     } catch (const std::exception& e) {
@@ -94,64 +89,61 @@ void ActivityLog::write(const QString& line) {
     }
 }
 
-// After every successful write the file holds what memory holds, byte for byte what a
-// whole write gives, but for older lines a trim could not yet take out of it.
+// A whole write that failed waits a minute. A clock set back counts as time passed, so
+// that it cannot hold the write back.
+bool ActivityLog::mayWriteWhole() const {
+    return !wholeFailedAt_.isValid() ||
+           qAbs(wholeFailedAt_.secsTo(platform::currentDateTime())) >= kReplaceRetrySeconds;
+}
+
 void ActivityLog::save() {
     const QString path = filePathLocked();
     if (path.isEmpty())
         return;
-    if (savedSize_ >= 0) {
-        // A trim whose whole write failed waits: the lines are appended meanwhile. A
-        // clock set back counts as time passed, so that it cannot hold the trim back.
-        const bool trimDue =
-            trimUnsaved_ &&
-            (!replaceFailedAt_.isValid() ||
-             qAbs(replaceFailedAt_.secsTo(platform::currentDateTime())) >= kReplaceRetrySeconds);
-        if (!trimDue && appendUnsaved(path))
+    const bool wholeDue = trimDue_ && mayWriteWhole();
+    if (!wholeDue) {
+        const platform::AppendResult appended = appendUnsaved(path);
+        if (appended.error.isEmpty())
             return;
-        // The file is not as the last write left it (someone else changed or removed
-        // it), or the trim is due.
+        // Nothing under the name (removed, rotated away): the log starts the file again,
+        // unless that failed within the minute.
+        if (appended.fileFound || !mayWriteWhole())
+            throw platform::Error(appended.error);
     }
     try {
-        replaceFile(path);
+        writeWhole(path);
     } catch (const std::exception&) {
-        replaceFailedAt_ = platform::currentDateTime();
+        wholeFailedAt_ = platform::currentDateTime();
         // A trim that cannot be written leaves the file as it was, and the new lines
         // still fit after it; the failure is logged with them.
-        if (savedSize_ >= 0)
-            appendUnsaved(path);
+        appendUnsaved(path);
         throw;
     }
 }
 
-// Whether the file was as expected; the lines not yet in it are then in it. Throws when
-// the append fails: the file keeps its size (a failed append is cut back), so the lines
-// go with the next write's.
-bool ActivityLog::appendUnsaved(const QString& path) {
-    const QByteArray added =
-        platform::encodeLines(lines_.sliced(lines_.size() - unsaved_), encoding_);
-    if (!platform::appendToFile(path, savedSize_, added)) {
-        savedSize_ = -1;
-        return false;
-    }
-    savedSize_ += added.size();
-    unsaved_ = 0;
-    return true;
+// The lines not yet in the file, appended to it as far as it takes them.
+platform::AppendResult ActivityLog::appendUnsaved(const QString& path) {
+    QList<QByteArray> records;
+    records.reserve(unsaved_);
+    for (qsizetype i = lines_.size() - unsaved_; i < lines_.size(); ++i)
+        records.append(platform::encodeLines({lines_[i]}, encoding_));
+    const platform::TextEncoding encoding = encoding_;
+    const platform::AppendResult result =
+        platform::appendToFile(path, records, [encoding](QByteArrayView end, qint64 size) {
+            return platform::appendJoint(encoding, end, size);
+        });
+    unsaved_ -= result.appended;
+    return result;
 }
 
-void ActivityLog::replaceFile(const QString& path) {
+void ActivityLog::writeWhole(const QString& path) {
     // The whole log is encoded only once the file is known to be replaceable: a log the
-    // user made read-only refuses every line, and must cost no more than that refusal.
-    qint64 size = 0;
-    platform::replaceFileAtomically(path, [&] {
-        QByteArray content = platform::encodeText(lines_, encoding_);
-        size = content.size();
-        return content;
-    });
-    savedSize_ = size;
+    // user made read-only refuses every whole write, and must cost no more than that
+    // refusal.
+    platform::replaceFileAtomically(path, [&] { return platform::encodeText(lines_, encoding_); });
     unsaved_ = 0;
-    trimUnsaved_ = false;
-    replaceFailedAt_ = {};
+    trimDue_ = false;
+    wholeFailedAt_ = {};
 }
 
 QStringList ActivityLog::lines() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileWriting.h"
 #include "platform/Locks.h"
 #include "platform/TextFile.h"
 
@@ -8,17 +9,18 @@
 #include <QStringList>
 
 // The activity log: held in memory and kept on disk line by line, so that the file
-// always shows everything up to the last entry. New lines are appended to the file
-// whenever it is as the last write left it (or, after start-up, exactly as it was
-// read); the whole file is written only when the log is trimmed (once every 1000 lines
-// at the cap) or when the file is not as expected (someone else changed it). A write
-// that fails keeps its lines in memory, and the next one appends them all. A trim whose
-// whole write fails (a disk without room for a second copy of the log, a file that may
-// only be appended to) is tried again only after a minute or at the next trim: lines go
-// on being appended meanwhile, so the file may hold more than kMaxLines lines for a
-// while. The GUI thread and the command thread both write the log; its own lock (the
-// program's BlockWriteLog) makes every write safe, and hold() keeps a group of lines
-// together.
+// always shows everything up to the last entry. Memory is the log; the file follows it.
+// Each new line is appended to whatever file the name holds (after a line end where
+// that file's last line has none). The whole log is written only when it is trimmed
+// (once every 1000 lines at the cap), which also makes a file that another program
+// changed the memory copy again, and when the name holds no file (removed, rotated
+// away). A write that fails keeps the lines the file did not take in memory, and the
+// next one appends them. A whole write that fails (a disk without room for a second
+// copy of the log, a file that may only be appended to) is tried again only after a
+// minute or at the next trim: lines go on being appended meanwhile, so the file may
+// hold more than kMaxLines lines for a while. The GUI thread and the command thread
+// both write the log; its own lock (the program's BlockWriteLog) makes every write
+// safe, and hold() keeps a group of lines together.
 class ActivityLog {
 public:
     // The log holds at most kMaxLines lines; the line that would exceed them drops the
@@ -28,8 +30,8 @@ public:
     static constexpr qsizetype kTrimmedLines = 14000;
     // No line is longer: one huge text would otherwise make the log huge.
     static constexpr qsizetype kMaxLineLength = 65536;
-    // How long after a failed whole write a trim waits, unless the log is trimmed again
-    // first.
+    // How long after a failed whole write the next waits, unless the log is trimmed
+    // again first.
     static constexpr qint64 kReplaceRetrySeconds = 60;
 
     // The lock every write takes. Recursive: a caller holding it for a group of lines
@@ -61,24 +63,21 @@ public:
 
 private:
     QString filePathLocked() const;
+    bool mayWriteWhole() const;
     void save();
-    bool appendUnsaved(const QString& path);
-    void replaceFile(const QString& path);
+    platform::AppendResult appendUnsaved(const QString& path);
+    void writeWhole(const QString& path);
 
     mutable platform::CriticalSection lock_;
     QStringList lines_;
     QString workDir_;
     platform::TextEncoding encoding_ = platform::TextEncoding::Utf8;
-    // The size of the file as the last write left it (or as start-up read it), when it
-    // then held exactly the lines of lines_ before the newest unsaved_ ones, and perhaps
-    // older ones before them; -1 when the file's content is not known, and only a whole
-    // write can make it hold the log.
-    qint64 savedSize_ = -1;
+    // How many of the newest lines the file does not hold yet.
     qsizetype unsaved_ = 0;
-    // The file holds lines that a trim has dropped from memory.
-    bool trimUnsaved_ = false;
-    // When the last whole write failed; a trim waits a minute after it.
-    QDateTime replaceFailedAt_;
+    // A trim has dropped lines from memory that the file still holds.
+    bool trimDue_ = false;
+    // When the last whole write failed; the next waits a minute, or for a trim.
+    QDateTime wholeFailedAt_;
 };
 
 // The text of a log line with its line feeds and carriage returns made blanks, so that

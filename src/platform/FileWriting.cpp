@@ -1,6 +1,7 @@
 #include "FileWriting.h"
 
 #include "Error.h"
+#include "FileAttributes.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -20,11 +23,18 @@ namespace {
 
 const QString kTemporaryMark = QStringLiteral(".solmira-tmp-");
 constexpr qsizetype kRandomLength = 6; // letters or digits after the mark
+// An append hands the kernel at most this much at a time (or one record, when that is
+// longer), so that a disk that is full costs one small write per attempt: a write the
+// disk cuts short and the write of its rest that fails stay within 4 KiB.
+constexpr qsizetype kAppendChunk = 2048;
 // Beside errno's codes: the name holds something other than a regular file.
 constexpr int kNotRegularFile = -1;
 // Beside errno's codes: the file left its name while it was being written (someone
 // else moved, removed or replaced it).
 constexpr int kMovedAway = -2;
+// Beside errno's codes: the name leads elsewhere, and the kernel's record of where
+// (/proc) cannot be read.
+constexpr int kNoKernelRecord = -3;
 
 QString describe(int code) {
     switch (code) {
@@ -32,13 +42,19 @@ QString describe(int code) {
         return QStringLiteral("Not a regular file");
     case kMovedAway:
         return QStringLiteral("The file was moved or replaced while it was being written");
+    case kNoKernelRecord:
+        return QStringLiteral("Where the name leads cannot be found without /proc");
     default:
         return QString::fromLocal8Bit(std::strerror(code));
     }
 }
 
+QString failure(const char* what, const QString& path, const QString& reason) {
+    return QStringLiteral("Cannot %1 file \"%2\". %3").arg(QLatin1String(what), path, reason);
+}
+
 [[noreturn]] void fail(const char* what, const QString& path, const QString& reason) {
-    throw Error(QStringLiteral("Cannot %1 file \"%2\". %3").arg(QLatin1String(what), path, reason));
+    throw Error(failure(what, path, reason));
 }
 
 [[noreturn]] void fail(const char* what, const QString& path, int code) {
@@ -64,6 +80,8 @@ public:
     int release() { return std::exchange(fd_, -1); }
     // 0, or the error of closing: a write the kernel could not finish may show only here.
     int close() {
+        if (fd_ < 0)
+            return 0;
         const int result = ::close(fd_);
         fd_ = -1;
         return result == 0 ? 0 : errno;
@@ -94,89 +112,140 @@ int openRegularFile(const QByteArray& name, int flags, FileDescriptor& fd, struc
     return 0;
 }
 
-// 0, or the error of the write that failed.
-int writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
+// 0, or the error of the write that failed; `written` tells how many bytes went in.
+int writeAll(int fd, const char* data, qsizetype size, qsizetype& written) {
+    written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size_t(size - written));
+        if (n < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
-        data += written;
-        left -= written;
+        written += n;
     }
     return 0;
 }
 
-// 0, or why the disk cannot give the first `size` bytes of the file room. Asking first
-// costs no data written: a disk without room for a whole file fails its write at once
-// rather than after filling up. A file system that cannot take space ahead leaves the
-// question to the write itself.
+int writeAll(int fd, QByteArrayView bytes) {
+    qsizetype written = 0;
+    return writeAll(fd, bytes.data(), bytes.size(), written);
+}
+
+// 0, or the error of writing the bytes at that offset of the file.
+int writeAt(int fd, qint64 offset, QByteArrayView bytes) {
+    if (::lseek(fd, off_t(offset), SEEK_SET) < 0)
+        return errno;
+    return writeAll(fd, bytes);
+}
+
+bool unsupported(int code) {
+    return code == EOPNOTSUPP || code == ENOSYS;
+}
+
+// 0, or why the disk cannot give the first `size` bytes of the file room (EOPNOTSUPP
+// where the file system cannot take space ahead). Asking first costs no data written: a
+// disk without room for a whole file fails its write at once rather than after filling
+// up.
 int reserveSpace(int fd, qint64 size, int mode) {
     if (size <= 0)
         return 0;
     while (::fallocate(fd, mode, 0, off_t(size)) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno == EOPNOTSUPP || errno == ENOSYS)
-            return 0;
-        return errno;
+        if (errno != EINTR)
+            return errno == ENOSYS ? EOPNOTSUPP : errno;
     }
     return 0;
 }
 
-// The folder the kernel found an open file in, opened, and the file's name there. The
-// name is the kernel's own record of the open (every link, "." and ".." resolved as the
-// open resolved them), so that what is written, cleaned and flushed beside a file is
-// beside that file, not beside what its name looks like as text.
+// A folder that may be read can be flushed, listed and asked for its flags; one the
+// user may only pass through still takes the file's writes, unflushed.
+int openFolder(const QByteArray& folder, FileDescriptor& fd) {
+    fd.reset(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        fd.reset(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return fd.get() < 0 ? errno : 0;
+}
+
+// The folder part of a name as the kernel reads it ("." for a bare name) and the last
+// part.
+std::pair<QByteArray, QByteArray> splitName(const QByteArray& name) {
+    const qsizetype slash = name.lastIndexOf('/');
+    if (slash < 0)
+        return {QByteArray("."), name};
+    return {slash == 0 ? QByteArray("/") : name.left(slash), name.mid(slash + 1)};
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the folder's entry `name` is this very file, not a link to it or another file.
+bool holdsItself(int folder, const QByteArray& name, const struct stat& st) {
+    struct stat there {};
+    return folder >= 0 && ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(there.st_mode) && sameFile(there, st);
+}
+
+// The folder the kernel found an open file in, and the file's name there, so that what
+// is written, cleaned and flushed beside a file is beside that file, not beside what its
+// name looks like as text.
 struct Place {
-    FileDescriptor folder;
+    int folder = -1; // one of the two below
     QByteArray name;
-    dev_t device = 0;
-    ino_t folderInode = 0;
+    FileDescriptor ownFolder;    // the folder part of the name, as the kernel opens it
+    QByteArray ownName;          // the last part of the name
+    FileDescriptor linkedFolder; // where a link led, when the name is one
 };
 
-// 0, or why the place of the open file could not be found; kMovedAway when the name
-// found no longer holds that file.
-int placeOf(int fd, const struct stat& st, Place& place) {
+// 0, or why the kernel's record of where an open file is (every link, "." and ".."
+// resolved as the open resolved them) cannot be read.
+int kernelRecordOf(int fd, QByteArray& real) {
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    QByteArray real(PATH_MAX, '\0');
+    real = QByteArray(PATH_MAX, '\0');
     const ssize_t length = ::readlink(link.constData(), real.data(), size_t(real.size()));
     if (length < 0)
-        return errno;
+        return kNoKernelRecord;
     if (length >= real.size())
         return ENAMETOOLONG;
     real.truncate(length);
-    if (!real.startsWith('/'))
-        return kMovedAway;
-    const qsizetype slash = real.lastIndexOf('/');
-    const QByteArray folder = slash == 0 ? QByteArray("/") : real.left(slash);
-    place.name = real.mid(slash + 1);
-    // A folder that may be read can be flushed (and listed); one the user may only pass
-    // through still takes the file's writes, unflushed.
-    place.folder.reset(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (place.folder.get() < 0)
-        place.folder.reset(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (place.folder.get() < 0)
-        return errno;
-    struct stat there {};
-    if (::fstat(place.folder.get(), &there) != 0)
-        return errno;
-    place.device = there.st_dev;
-    place.folderInode = there.st_ino;
-    // A file removed or moved after the open reads back under a name that no longer
-    // holds it.
-    if (::fstatat(place.folder.get(), place.name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-        there.st_dev != st.st_dev || there.st_ino != st.st_ino)
-        return kMovedAway;
     return 0;
 }
 
+// Opens the folder part of the name. Whether that is where the file lives is told by
+// placeOf().
+void openOwnFolder(const QByteArray& name, Place& place) {
+    auto [folder, last] = splitName(name);
+    place.ownName = std::move(last);
+    openFolder(folder, place.ownFolder);
+}
+
+// 0, or why the place of the open file could not be found; kMovedAway when the name
+// found no longer holds that file. A name that is not a link is in its own folder, which
+// needs nothing but the name; only a name that leads elsewhere needs the kernel's record
+// of the open.
+int placeOf(int fd, const struct stat& st, Place& place) {
+    if (holdsItself(place.ownFolder.get(), place.ownName, st)) {
+        place.folder = place.ownFolder.get();
+        place.name = place.ownName;
+        return 0;
+    }
+    QByteArray real;
+    if (const int code = kernelRecordOf(fd, real))
+        return code;
+    if (!real.startsWith('/'))
+        return kMovedAway;
+    auto [folder, last] = splitName(real);
+    if (const int code = openFolder(folder, place.linkedFolder))
+        return code;
+    place.folder = place.linkedFolder.get();
+    place.name = std::move(last);
+    // A file removed or moved after the open reads back under a name that no longer
+    // holds it.
+    return holdsItself(place.folder, place.name, st) ? 0 : kMovedAway;
+}
+
 // A new file for a replace's content, named after its target, for the owner only until
-// the content is complete.
+// it is complete and has the target's attributes.
 int createTemporaryFile(const Place& place, FileDescriptor& fd, QByteArray& name) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -184,7 +253,7 @@ int createTemporaryFile(const Place& place, FileDescriptor& fd, QByteArray& name
         name = place.name + QFile::encodeName(kTemporaryMark);
         for (qsizetype i = 0; i < kRandomLength; ++i)
             name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-        fd.reset(::openat(place.folder.get(), name.constData(),
+        fd.reset(::openat(place.folder, name.constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.get() >= 0)
             return 0;
@@ -194,17 +263,55 @@ int createTemporaryFile(const Place& place, FileDescriptor& fd, QByteArray& name
     return EEXIST;
 }
 
+// A folder that may only be added to lets a temporary file be made and then neither
+// renamed nor removed.
+bool isAppendOnlyFolder(int folder) {
+    int flags = 0;
+    return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+}
+
+// In a sticky folder (a shared one, such as /tmp) only the file's owner and the folder's
+// may put another file in its place or remove one, so a temporary file given to another
+// user's file's owner could be neither renamed nor removed again.
+bool isStickyAgainst(int folder, const struct stat& st) {
+    struct stat there {};
+    const uid_t user = ::geteuid();
+    return ::fstat(folder, &there) == 0 && (there.st_mode & S_ISVTX) != 0 && st.st_uid != user &&
+           there.st_uid != user;
+}
+
 // 0, or the error that stopped the rewrite. The bytes already there are overwritten, so
-// the room for the new ones is taken first: after that only an I/O error can stop the
-// write part way.
+// the room for the new ones is taken first. Where the file system cannot take room
+// ahead, the part beyond the old end is written first and cut back if that fails: the
+// old part is overwritten only once the new size stands, so a full disk leaves the old
+// file whole.
 int rewriteInPlace(FileDescriptor& fd, const QByteArray& bytes) {
-    if (const int code = reserveSpace(fd.get(), bytes.size(), FALLOC_FL_KEEP_SIZE))
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return errno;
+    const qint64 oldSize = st.st_size;
+    const qint64 newSize = bytes.size();
+    const int reserved = reserveSpace(fd.get(), newSize, FALLOC_FL_KEEP_SIZE);
+    if (reserved != 0 && !unsupported(reserved))
+        return reserved;
+    qint64 overwrite = newSize;
+    if (reserved != 0 && newSize > oldSize) {
+        if (const int code = writeAt(fd.get(), oldSize, QByteArrayView(bytes).sliced(oldSize))) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd.get(), off_t(oldSize));
+            return code;
+        }
+        overwrite = oldSize;
+    }
+    if (const int code = writeAt(fd.get(), 0, QByteArrayView(bytes).first(overwrite)))
         return code;
-    if (const int code = writeAll(fd.get(), bytes))
-        return code;
-    if (::ftruncate(fd.get(), off_t(bytes.size())) != 0 || ::fsync(fd.get()) != 0)
+    if (::ftruncate(fd.get(), off_t(newSize)) != 0 || ::fsync(fd.get()) != 0)
         return errno;
     return fd.close();
+}
+
+// The rename is refused for this name (a sticky folder, a mount point), not failed.
+bool renameRefused(int code) {
+    return code == EPERM || code == EACCES || code == EBUSY;
 }
 
 // Only regular files of names that count as ours go: a replace makes plain files, so a
@@ -248,6 +355,8 @@ void replaceFileAtomically(const QString& path, const QByteArray& content) {
 
 void replaceFileAtomically(const QString& path, const std::function<QByteArray()>& content) {
     const QByteArray name = QFile::encodeName(path);
+    Place place;
+    openOwnFolder(name, place);
     // Opening the name for writing asks the kernel both where it leads and whether the
     // user may write what is there: a replace that the folder allows must not get round
     // a file made read-only, nor follow a link the kernel would not follow.
@@ -257,89 +366,164 @@ void replaceFileAtomically(const QString& path, const std::function<QByteArray()
     bool made = false;
     if (code == ENOENT) {
         // Nothing there yet, or a link that points at nothing: the file is made through
-        // the name, where the kernel guards a link as it guards following one.
+        // the name, where the kernel guards a link as it guards following one. A file
+        // made through a link could not be found again to be removed should the replace
+        // fail, unless the kernel's record of it can be read.
+        struct stat entry {};
+        QByteArray record;
+        if (place.ownFolder.get() >= 0 &&
+            ::fstatat(place.ownFolder.get(), place.ownName.constData(), &entry,
+                      AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(entry.st_mode) && kernelRecordOf(place.ownFolder.get(), record) != 0)
+            fail("write", path, kNoKernelRecord);
         code = openRegularFile(name, O_WRONLY | O_CREAT, target, st);
         made = code == 0;
     }
     if (code != 0)
         fail("write", path, code);
-    Place place;
     // A file this replace made, and could not fill, goes again: a failed save leaves no
     // empty file where there was none.
     const auto failAndUndo = [&](int failed) {
-        if (made && place.folder.get() >= 0) {
-            struct stat there {};
-            if (::fstat(target.get(), &there) == 0 && there.st_size == 0 &&
-                ::fstatat(place.folder.get(), place.name.constData(), &there,
-                          AT_SYMLINK_NOFOLLOW) == 0 &&
-                there.st_dev == st.st_dev && there.st_ino == st.st_ino)
-                ::unlinkat(place.folder.get(), place.name.constData(), 0);
-        }
+        struct stat now {};
+        if (made && place.folder >= 0 && ::fstat(target.get(), &now) == 0 && now.st_size == 0 &&
+            holdsItself(place.folder, place.name, st))
+            ::unlinkat(place.folder, place.name.constData(), 0);
         fail("write", path, failed);
     };
     if (const int failed = placeOf(target.get(), st, place))
         failAndUndo(failed);
     const QByteArray bytes = content();
 
+    // Where a rename would change the file for others, or cannot be done, or would leave
+    // a temporary file nobody but root could remove, the file is rewritten in place.
+    bool inPlace =
+        st.st_nlink > 1 || isAppendOnlyFolder(place.folder) || isStickyAgainst(place.folder, st);
     FileDescriptor temporary;
     QByteArray temporaryName;
-    code = createTemporaryFile(place, temporary, temporaryName);
-    if (code == EACCES || code == EPERM) {
-        // The folder takes no new file, but the file itself may be written: it is
-        // rewritten in place, as a save without a temporary file does.
-        if (const int failed = rewriteInPlace(target, bytes))
-            fail("write", path, failed);
-        return;
+    if (!inPlace) {
+        code = createTemporaryFile(place, temporary, temporaryName);
+        // The folder takes no new file, but the file itself may be written.
+        inPlace = code == EACCES || code == EPERM;
+        if (code != 0 && !inPlace)
+            failAndUndo(code);
     }
-    if (code != 0)
-        failAndUndo(code);
-    const auto removeAndFail = [&](int failed) {
+    const auto removeTemporary = [&] {
         temporary.close();
-        ::unlinkat(place.folder.get(), temporaryName.constData(), 0);
+        ::unlinkat(place.folder, temporaryName.constData(), 0);
+    };
+    const auto removeAndFail = [&](int failed) {
+        removeTemporary();
         failAndUndo(failed);
     };
-    if (::fchmod(temporary.get(), st.st_mode & 07777) != 0)
-        removeAndFail(errno);
-    if (const int failed = reserveSpace(temporary.get(), bytes.size(), 0))
-        removeAndFail(failed);
-    if (const int failed = writeAll(temporary.get(), bytes))
-        removeAndFail(failed);
-    // The content must be on the disk before the name points at it, or a power cut
-    // right after the rename leaves an empty file under the target's name.
-    if (::fsync(temporary.get()) != 0)
-        removeAndFail(errno);
-    if (const int failed = temporary.close())
-        removeAndFail(failed);
-    if (::renameat(place.folder.get(), temporaryName.constData(), place.folder.get(),
-                   place.name.constData()) != 0)
-        removeAndFail(errno);
-    // A rename reaches the disk with the folder that holds the name. The new content is
-    // in place either way: a folder that cannot be flushed (one opened only to pass
-    // through, a file system that refuses) leaves the rename to the kernel's own time.
-    [[maybe_unused]] const int flushed = ::fsync(place.folder.get());
+    if (!inPlace) {
+        code = giveAttributesOf(target.get(), st, temporary.get());
+        if (code == kAttributesNotKept) {
+            removeTemporary();
+            inPlace = true;
+        } else if (code != 0) {
+            removeAndFail(code);
+        }
+    }
+    if (!inPlace) {
+        const int reserved = reserveSpace(temporary.get(), bytes.size(), 0);
+        if (reserved != 0 && !unsupported(reserved))
+            removeAndFail(reserved);
+        if (const int failed = writeAll(temporary.get(), bytes))
+            removeAndFail(failed);
+        // The content must be on the disk before the name points at it, or a power cut
+        // right after the rename leaves an empty file under the target's name.
+        if (::fsync(temporary.get()) != 0)
+            removeAndFail(errno);
+        if (const int failed = temporary.close())
+            removeAndFail(failed);
+        if (::renameat(place.folder, temporaryName.constData(), place.folder,
+                       place.name.constData()) == 0) {
+            // A rename reaches the disk with the folder that holds the name. The new
+            // content is in place either way: a folder that cannot be flushed (one opened
+            // only to pass through, a file system that refuses) leaves the rename to the
+            // kernel's own time.
+            [[maybe_unused]] const int flushed = ::fsync(place.folder);
+            return;
+        }
+        const int refused = errno;
+        if (!renameRefused(refused))
+            removeAndFail(refused);
+        removeTemporary();
+    }
+    if (const int failed = rewriteInPlace(target, bytes))
+        failAndUndo(failed);
 }
 
-bool appendToFile(const QString& path, qint64 expectedSize, const QByteArray& bytes) {
+AppendResult appendToFile(const QString& path, const QList<QByteArray>& records,
+                          const AppendJoint& joint) {
+    AppendResult result;
+    const QByteArray name = QFile::encodeName(path);
     FileDescriptor fd;
     struct stat st {};
-    const int code = openRegularFile(QFile::encodeName(path), O_WRONLY | O_APPEND, fd, st);
-    if (code == ENOENT)
-        return false;
-    if (code != 0)
-        fail("write", path, code);
-    if (st.st_size != expectedSize)
-        return false;
-    if (const int failed = writeAll(fd.get(), bytes)) {
-        // A full disk may have taken part of the bytes. They go again, so that the file
-        // ends in its last whole line even if the program ends before its next write:
-        // a torn line would be read back as an entry of its own, and one cut inside a
-        // character would make the whole file read as another character set.
-        [[maybe_unused]] const int cut = ::ftruncate(fd.get(), expectedSize);
-        fail("write", path, failed);
+    // Read access tells what the file ends in; a file the user may only write to takes
+    // the records as they come.
+    int code = openRegularFile(name, O_RDWR | O_APPEND, fd, st);
+    const bool readable = code == 0;
+    if (code == EACCES)
+        code = openRegularFile(name, O_WRONLY | O_APPEND, fd, st);
+    if (code != 0) {
+        result.fileFound = code != ENOENT;
+        result.error = failure("write", path, describe(code));
+        return result;
+    }
+    if (records.isEmpty())
+        return result;
+    QByteArray chunk;
+    if (joint) {
+        QByteArray end;
+        if (readable) {
+            end.resize(qMin<qint64>(st.st_size, 4));
+            const ssize_t got =
+                ::pread(fd.get(), end.data(), size_t(end.size()), off_t(st.st_size - end.size()));
+            end.truncate(qMax<ssize_t>(got, 0));
+        }
+        chunk = joint(end, readable ? qint64(st.st_size) : -1);
+    }
+    // Where in the chunk each piece (the joint, then each record) ends.
+    QList<qsizetype> ends;
+    if (!chunk.isEmpty())
+        ends.append(chunk.size());
+    qsizetype next = 0;
+    while (next < records.size()) {
+        const qsizetype first = next;
+        while (next < records.size() &&
+               (next == first || chunk.size() + records[next].size() <= kAppendChunk)) {
+            chunk += records[next++];
+            ends.append(chunk.size());
+        }
+        qsizetype written = 0;
+        const int failed = writeAll(fd.get(), chunk.constData(), chunk.size(), written);
+        if (failed == 0) {
+            result.appended = next;
+            chunk.clear();
+            ends.clear();
+            continue;
+        }
+        // What went in of the chunk ends in its last whole piece; a torn one is taken
+        // back, so that the file does not end in half a line: one would be read back as
+        // an entry of its own, and one cut inside a character would make the whole file
+        // read as another character set. Where the file does not let it be cut, the
+        // joint of the next append stands it on its own.
+        const auto whole = std::upper_bound(ends.cbegin(), ends.cend(), written);
+        const qsizetype kept = whole == ends.cbegin() ? 0 : *(whole - 1);
+        const qsizetype pieces = whole - ends.cbegin();
+        const bool hadJoint = ends.size() > next - first;
+        result.appended = first + qMax<qsizetype>(pieces - (hadJoint ? 1 : 0), 0);
+        const off_t end = written > kept ? ::lseek(fd.get(), 0, SEEK_CUR) : -1;
+        if (end >= 0) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd.get(), end - off_t(written - kept));
+        }
+        result.error = failure("write", path, describe(failed));
+        return result;
     }
     if (const int failed = fd.close())
-        fail("write", path, failed);
-    return true;
+        result.error = failure("write", path, describe(failed));
+    return result;
 }
 
 bool isTemporaryFileName(const QString& fileName) {
@@ -370,18 +554,17 @@ void removeLeftoverTemporaryFilesOf(const QString& path) {
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     Place place;
-    if (placeOf(file.get(), st, place) != 0)
+    openOwnFolder(name, place);
+    if (placeOf(file.get(), st, place) != 0 || place.folder == place.ownFolder.get())
         return;
-    const qsizetype slash = name.lastIndexOf('/');
-    const QByteArray ownFolder =
-        slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : name.left(slash));
-    const FileDescriptor own(::open(ownFolder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat ownSt {};
-    if (own.get() >= 0 && ::fstat(own.get(), &ownSt) == 0 && ownSt.st_dev == place.device &&
-        ownSt.st_ino == place.folderInode)
+    // The link may lead back into its own folder under another name.
+    struct stat own {};
+    struct stat there {};
+    if (::fstat(place.ownFolder.get(), &own) == 0 && ::fstat(place.folder, &there) == 0 &&
+        sameFile(own, there))
         return;
     const QString prefix = QFile::decodeName(place.name) + kTemporaryMark;
-    removeTemporaryFiles(place.folder.get(), [&prefix](const QString& entry) {
+    removeTemporaryFiles(place.folder, [&prefix](const QString& entry) {
         return entry.size() == prefix.size() + kRandomLength && entry.startsWith(prefix) &&
                isTemporaryFileName(entry);
     });

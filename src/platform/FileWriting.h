@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -23,30 +25,57 @@ void openRegularFileForReading(QFile& file, const QString& path);
 
 // Writes to a temporary file beside the target, flushes it to the disk, renames it over
 // the target and flushes the folder, so that neither a crash nor a power cut leaves an
-// empty or half-written file: the target is the old file or the new one. Keeps the
-// target's permissions; a new file gets the user's usual ones. "Beside" is the folder
-// the kernel found the file in: a target that is a link (or a chain of them) stays one,
-// and the file it points to is replaced in that file's own folder; a link that points
-// nowhere gets its file, made through the link. A target that exists but may not be
-// written (no write permission for the program's user, an append-only file) or is not
-// a regular file is left alone: the replace fails before anything is written, although
-// the folder would allow it. Where the folder takes no new file but the file may be
-// written, the file is rewritten in place instead (from its start, then cut to the new
-// size and flushed), with the space it needs taken first, so that a full disk fails
-// before anything is overwritten. Space for the temporary file is taken before it is
-// written as well: a disk without room for the whole file fails the replace at the cost
-// of a few calls, not of the bytes that would fit. Throws Error.
+// empty or half-written file: the target is the old file or the new one. "Beside" is
+// the folder the kernel found the file in: a target that is a link (or a chain of them)
+// stays one, and the file it points to is replaced in that file's own folder; a link
+// that points nowhere gets its file, made through the link. A new file gets the user's
+// usual permissions.
+//
+// The new file is the old one for everybody else: the temporary file takes the old
+// file's owner, group, permissions, ACL and extended attributes before it takes its
+// place. Where that cannot be (the user does not own the file, or may not give its
+// group), where the folder will not let the temporary file take the name (another
+// user's file in a sticky folder, a file mounted over the name) or would keep a
+// temporary file that cannot be removed again (an append-only folder), where the folder
+// takes no new file at all, and where the file has other names that a rename would leave
+// with the old content, the file is rewritten in place instead: the space it needs taken
+// first, the part beyond its old end written before anything is overwritten, then the
+// rest, cut to the new size and flushed. That is not safe against a crash part way, but
+// it never tears the file on a full disk.
+//
+// A target that exists but may not be written (no write permission for the program's
+// user, an append-only file) or is not a regular file is left alone: the replace fails
+// before anything is written, although the folder would allow it. Space is taken before
+// anything is written: a disk without room for the whole file fails the replace at the
+// cost of a few calls, not of the bytes that would fit. A file the replace made, and
+// could not fill, is removed again. Throws Error.
 void replaceFileAtomically(const QString& path, const QByteArray& content);
 // The same, with the content made only once the target is known to be replaceable, so
 // that a refused replace costs one failed open and nothing more.
 void replaceFileAtomically(const QString& path, const std::function<QByteArray()>& content);
 
-// Appends to a file that holds exactly expectedSize bytes. Returns false, having written
-// nothing, when the file is missing or has another size (something else changed it).
-// Throws Error when the file may not be written, is not a regular file, or the write
-// fails; a write that fails part way (a full disk) is cut back to expectedSize, so that
-// the file does not end in a torn line.
-bool appendToFile(const QString& path, qint64 expectedSize, const QByteArray& bytes);
+// What goes into a file ahead of appended records, given the file's size and its last
+// bytes (up to four); size -1 when the file may be written but not read, so that its
+// end is not known.
+using AppendJoint = std::function<QByteArray(QByteArrayView fileEnd, qint64 fileSize)>;
+
+struct AppendResult {
+    // False: the name holds no file (nothing was written).
+    bool fileFound = true;
+    // How many of the records are in the file now, whole and in order from the first.
+    qsizetype appended = 0;
+    // Why the others are not; empty when every record is.
+    QString error;
+};
+
+// Appends records (lines, say) to whatever regular file the name holds, after what the
+// joint asks for, in writes of a few kilobytes, so that a disk with little room takes
+// the records that fit and a full one costs one small write. A write that fails part
+// way (a full disk, a file-size limit) keeps the whole records it wrote and cuts back
+// only a torn last one, where the file lets it be cut (an append-only file does not).
+// Never creates a file.
+AppendResult appendToFile(const QString& path, const QList<QByteArray>& records,
+                          const AppendJoint& joint = {});
 
 // The temporary file of a replace is named after its target: the target's file name,
 // ".solmira-tmp-" and six letters or digits. Only such a name counts as one.

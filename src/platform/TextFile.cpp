@@ -223,6 +223,23 @@ QByteArray encodeLines(const QStringList& lines, TextEncoding encoding) {
     return text.toLatin1();
 }
 
+QByteArray appendJoint(TextEncoding encoding, QByteArrayView fileEnd, qint64 fileSize) {
+    if (fileSize < 0)
+        return {};
+    const QByteArray mark = markOf(encoding);
+    if (fileSize == 0)
+        return mark;
+    if (fileSize == mark.size() && fileEnd == mark)
+        return {};
+    const int unit = isUtf16(encoding) ? 2 : 1;
+    if (fileEnd.size() >= unit) {
+        const QByteArray last = fileEnd.last(unit).toByteArray();
+        if (isLineEnd(unitAt(last, 0, encoding)))
+            return {};
+    }
+    return encodeLines({QString()}, encoding);
+}
+
 QByteArray encodeText(const QStringList& lines, TextEncoding encoding) {
     return markOf(encoding) + encodeLines(lines, encoding);
 }
@@ -236,22 +253,19 @@ TextLines loadTextFile(const QString& path) {
     return decodeText(bytes);
 }
 
-TextTail loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength) {
+TextLines loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength) {
     QFile file(path);
     openRegularFileForReading(file, path);
-    TextTail result;
-    result.size = file.size();
-    const Mark mark = markAtHead(readAt(file, path, 0, qMin<qint64>(result.size, 3)));
+    const qint64 size = file.size();
+    const Mark mark = markAtHead(readAt(file, path, 0, qMin<qint64>(size, 3)));
     const qint64 start = tailStart(file, path, mark, maxLines, maxLineLength);
-    const QByteArray body = readAt(file, path, start, result.size - start);
-    static_cast<TextLines&>(result) = decodeBody(body, mark.encoding);
+    TextLines result = decodeBody(readAt(file, path, start, size - start), mark.encoding);
     if (result.lines.size() > maxLines)
         result.lines.remove(0, result.lines.size() - maxLines);
     for (const QString& line : std::as_const(result.lines)) {
         if (line.size() > maxLineLength)
             failOnLongLine(path, maxLineLength);
     }
-    result.asWritten = encodeLines(result.lines, result.encoding) == body;
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -24,22 +25,12 @@ struct TextLines {
 // refused rather than waited on).
 TextLines loadTextFile(const QString& path);
 
-// The newest lines of a file, and what a writer that keeps the file needs to know of it.
-struct TextTail : TextLines {
-    // The file's size when it was read.
-    qint64 size = 0;
-    // The bytes from the first of these lines to the end of the file are exactly what
-    // encodeLines() makes of them: every line ends in CR LF, in the file's encoding, so
-    // that more lines can be appended to the file as they are.
-    bool asWritten = false;
-};
-
 // The newest maxLines lines of a file, read from its end, so that the cost does not
 // grow with the file. A file without a mark is decoded by what is read. Throws Error
 // when the file cannot be read, is not a regular file, or one of those lines (its line
 // end not counted) is longer than maxLineLength characters; older lines are not looked
 // at.
-TextTail loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength);
+TextLines loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength);
 
 // Every line followed by CR LF, the byte-order mark of the encoding in front. The file
 // is replaced atomically and durably. Throws Error when it cannot be written.
@@ -51,5 +42,11 @@ TextLines decodeText(const QByteArray& bytes);
 QByteArray encodeText(const QStringList& lines, TextEncoding encoding);
 // Lines as they follow what is already in a file: no mark.
 QByteArray encodeLines(const QStringList& lines, TextEncoding encoding);
+// What goes ahead of lines appended to a file of that size that ends in those bytes, so
+// that the first of them stands on a line of its own and the file reads back in the
+// encoding: the mark in an empty file, a line end after a last line without one (another
+// program's, or one a full disk tore), else nothing. Nothing when the size is not known
+// (-1).
+QByteArray appendJoint(TextEncoding encoding, QByteArrayView fileEnd, qint64 fileSize);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "support/FifoWatchdog.h"
+#include "support/FileCalls.h"
 #include "support/FileRights.h"
 #include "support/FullDisk.h"
 #include "support/PrivateMount.h"
@@ -9,8 +10,8 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <thread>
 
 namespace {
@@ -47,8 +48,9 @@ protected:
         return log;
     }
     // The file holds what a whole rewrite of memory would give, byte for byte.
-    ::testing::AssertionResult fileEqualsMemory(const ActivityLog& log) const {
-        const QByteArray file = readFile(logPath());
+    ::testing::AssertionResult fileEqualsMemory(const ActivityLog& log,
+                                                const QString& path = {}) const {
+        const QByteArray file = readFile(path.isEmpty() ? logPath() : path);
         const QByteArray rendered = platform::encodeText(log.lines(), log.encoding());
         if (file == rendered)
             return ::testing::AssertionSuccess();
@@ -178,6 +180,12 @@ TEST_P(ActivityLogAppends, GiveTheBytesOfAWholeRewrite) {
         EXPECT_TRUE(fileEqualsMemory(*log)) << line.toStdString();
     }
     EXPECT_EQ(log->lines().size(), before + 4);
+    // Emptied by another program (a rotation that copies the log and cuts it to nothing):
+    // the next line starts it as a new file of that encoding would start.
+    writeFile(logPath(), "");
+    log->write(QStringLiteral("after the rotation"));
+    EXPECT_EQ(readFile(logPath()),
+              platform::encodeText({kStamp + "after the rotation"}, GetParam().encoding));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,10 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"Utf8", "old\r\n", TextEncoding::Utf8},
         AppendCase{"Latin1", "\xFC\r\n", TextEncoding::Latin1},
         AppendCase{"Utf8WithMark", "\xEF\xBB\xBFold\r\n", TextEncoding::Utf8WithMark},
+        // Emptied in an editor that keeps the mark.
+        AppendCase{"OnlyAMark", "\xEF\xBB\xBF", TextEncoding::Utf8WithMark},
         AppendCase{"Utf16LE", QByteArray("\xFF\xFEo\0\r\0\n\0", 8), TextEncoding::Utf16LE},
-        AppendCase{"Utf16BE", QByteArray("\xFE\xFF\0o\0\r\0\n", 8), TextEncoding::Utf16BE},
-        // Line ends of another kind and no final one: rewritten first.
-        AppendCase{"OtherLineEnds", "a\nb\rc", TextEncoding::Utf8}),
+        AppendCase{"Utf16BE", QByteArray("\xFE\xFF\0o\0\r\0\n", 8), TextEncoding::Utf16BE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ActivityLogTest, StartUpReadsTheNewest15000LinesAndTheFirstWriteTrims) {
@@ -272,20 +280,27 @@ TEST_F(ActivityLogTest, BytesHeldAsCharactersComeBackFromTheFile) {
     }
 }
 
-// After a write that failed, the next one that succeeds replaces the whole file, so
-// the file catches up with memory, error line included.
-TEST_F(ActivityLogTest, AFailedSaveKeepsItsLinesAndTheNextWriteCatchesUp) {
+// A log whose file cannot be made (its folder is gone) keeps its lines and the failure in
+// memory; the file is tried again a minute later, not at every line, and then takes
+// them all.
+TEST_F(ActivityLogTest, AFailedSaveKeepsItsLinesAndIsTriedAgainAMinuteLater) {
     ActivityLog log;
     log.setWorkDir(workDir() + QStringLiteral("gone/"));
     log.write(QStringLiteral("kept"));
-    const QStringList lines = log.lines();
+    QStringList lines = log.lines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], kStamp + "kept");
     EXPECT_TRUE(lines[1].startsWith(kStamp + "WriteLog created an error: "))
         << lines[1].toStdString();
     QDir().mkpath(workDir() + QStringLiteral("gone"));
-    log.write(QStringLiteral("saved"));
-    EXPECT_EQ(readLines(workDir() + QStringLiteral("gone/solmiro.log")).size(), 3);
+    const QString path = workDir() + QStringLiteral("gone/solmiro.log");
+    clock.now = clock.now.addSecs(ActivityLog::kReplaceRetrySeconds - 1);
+    log.write(QStringLiteral("within the minute"));
+    EXPECT_FALSE(QFile::exists(path));
+    clock.now = clock.now.addSecs(1);
+    log.write(QStringLiteral("a minute later"));
+    EXPECT_TRUE(fileEqualsMemory(log, path));
+    EXPECT_EQ(log.lines().size(), 5);
 }
 
 struct CutCase {
@@ -359,17 +374,21 @@ INSTANTIATE_TEST_SUITE_P(
                               kStamp.size() + 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ActivityLogTest, AFileChangedBySomeoneElseIsReplacedByTheNextWrite) {
-    ActivityLog log;
-    log.setWorkDir(workDir());
-    log.write(QStringLiteral("one"));
+// Memory is the log: a file another program edited takes the next lines after its edit,
+// until the first trim makes it the memory copy again; a file someone removed is made
+// again, whole.
+TEST_F(ActivityLogTest, AFileChangedBySomeoneElseTakesLinesUntilTheTrim) {
+    auto log = loaded(oldLines(0, ActivityLog::kMaxLines - 2));
     writeFile(logPath(), readFile(logPath()) + "edited by hand\r\n");
-    log.write(QStringLiteral("two"));
-    EXPECT_TRUE(fileEqualsMemory(log));
+    log->write(QStringLiteral("one"));
+    EXPECT_TRUE(readFile(logPath()).endsWith("edited by hand\r\n" + (kStamp + "one\r\n").toUtf8()));
+    log->write(QStringLiteral("two"));
+    log->write(QStringLiteral("the trim"));
+    EXPECT_TRUE(fileEqualsMemory(*log));
+    EXPECT_EQ(log->lines().size(), ActivityLog::kTrimmedLines);
     QFile::remove(logPath());
-    log.write(QStringLiteral("three"));
-    EXPECT_TRUE(fileEqualsMemory(log));
-    EXPECT_EQ(log.lines().size(), 3);
+    log->write(QStringLiteral("three"));
+    EXPECT_TRUE(fileEqualsMemory(*log));
 }
 
 // A folder in the file's place, a line longer than any the log writes among the newest,
@@ -493,11 +512,7 @@ TEST_F(ActivityLogTest, ANearlyFullDiskTakesAppendedLinesAndTheTrimWaits) {
         GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
     const QString path = disk + QStringLiteral("/solmiro.log");
     writeFile(path, oldLines(0, ActivityLog::kMaxLines - 5));
-    struct statvfs room {};
-    ASSERT_EQ(::statvfs(QFile::encodeName(disk).constData(), &room), 0);
-    const qint64 free = qint64(room.f_bavail) * qint64(room.f_frsize);
-    ASSERT_GT(free - 64 * 1024, 0);
-    writeFile(disk + QStringLiteral("/filler"), QByteArray(free - 64 * 1024, 'f'));
+    const QString filler = testsupport::fillDisk(disk, 64 * 1024);
     ASSERT_LT(64 * 1024, readFile(path).size());
 
     ActivityLog log;
@@ -527,7 +542,7 @@ TEST_F(ActivityLogTest, ANearlyFullDiskTakesAppendedLinesAndTheTrimWaits) {
 
     // Room again, but within the minute: the lines, the failure's among them, are
     // appended.
-    QFile::remove(disk + QStringLiteral("/filler"));
+    QFile::remove(filler);
     clock.now = clock.now.addSecs(30);
     log.write(QStringLiteral("within the minute"));
     lines = readLines(path);
@@ -566,9 +581,22 @@ TEST_F(ActivityLogTest, ALogThatMayBeWrittenInAFolderThatMayNotTakesEveryLine) {
               QStringList{QStringLiteral("solmiro.log")});
 }
 
+struct ClockStep {
+    const char* name;
+    qint64 seconds; // how the clock moves after the failed trim
+};
+
+void PrintTo(const ClockStep& step, std::ostream* os) {
+    *os << step.name;
+}
+
+class ActivityLogTrimWait : public ActivityLogTest,
+                            public ::testing::WithParamInterface<ClockStep> {};
+
 // A log that may only be appended to (chattr +a) takes every line; its trim waits, with
-// the lines appended meanwhile, until it may be rewritten.
-TEST_F(ActivityLogTest, AnAppendOnlyLogTakesEveryLineAndTheTrimWaits) {
+// the lines appended meanwhile, until it may be rewritten a minute later. A clock set
+// back a minute counts as a minute passed, so that it cannot hold the trim back.
+TEST_P(ActivityLogTrimWait, AnAppendOnlyLogTakesEveryLineAndTheTrimWaits) {
     const int kept = int(ActivityLog::kMaxLines) - 2;
     auto log = loaded(oldLines(0, kept));
     {
@@ -588,11 +616,17 @@ TEST_F(ActivityLogTest, AnAppendOnlyLogTakesEveryLineAndTheTrimWaits) {
     EXPECT_TRUE(lines[kept + 3].contains(QStringLiteral("WriteLog created an error: ")))
         << lines[kept + 3].toStdString();
 
-    clock.now = clock.now.addSecs(ActivityLog::kReplaceRetrySeconds);
+    clock.now = clock.now.addSecs(GetParam().seconds);
     log->write(QStringLiteral("may be rewritten"));
     EXPECT_TRUE(fileEqualsMemory(*log));
     EXPECT_EQ(readLines(logPath()).size(), ActivityLog::kTrimmedLines + 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, ActivityLogTrimWait,
+    ::testing::Values(ClockStep{"AMinuteLater", ActivityLog::kReplaceRetrySeconds},
+                      ClockStep{"TheClockSetBackAMinute", -ActivityLog::kReplaceRetrySeconds}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ActivityLogTest, TwoThreadsWritingAtOnceLoseNothingAndKeepGroupsTogether) {
     ActivityLog log;
@@ -617,6 +651,281 @@ TEST_F(ActivityLogTest, TwoThreadsWritingAtOnceLoseNothingAndKeepGroupsTogether)
         EXPECT_EQ(second,
                   QString(first).replace(QStringLiteral("first"), QStringLiteral("second")));
     }
+}
+
+// The lines of a file as the log reads them back (CR LF, LF or a lone CR ends a line),
+// whatever its encoding.
+QStringList linesOf(const QByteArray& file) {
+    return platform::decodeText(file).lines;
+}
+
+// The entries of the program's own in a list of lines: another program's lines and the
+// older ones carry no time stamp of this test's clock.
+QStringList ours(const QStringList& lines) {
+    QStringList own;
+    for (const QString& line : lines) {
+        if (line.startsWith(kStamp))
+            own << line;
+    }
+    return own;
+}
+
+struct LogFileState {
+    const char* name;
+    QByteArray file;         // the log as start-up finds it
+    QByteArray between = {}; // what another program appends after the first line
+    qint64 fits = -1;        // how many bytes of the first line the disk takes
+    bool appendOnly = false;
+};
+
+void PrintTo(const LogFileState& state, std::ostream* os) {
+    *os << state.name;
+}
+
+class ActivityLogFileStates : public ActivityLogTest,
+                              public ::testing::WithParamInterface<LogFileState> {};
+
+// Whatever the file holds, and whatever another program or a full disk does to it, each
+// line is appended to it on a line of its own, after everything that was there: the same
+// file, no temporary file, nothing of it rewritten. A file that may only be appended to
+// takes the lines as well.
+TEST_P(ActivityLogFileStates, EveryLineIsAppendedOnALineOfItsOwn) {
+    const LogFileState& state = GetParam();
+    auto log = loaded(state.file);
+    const ino_t file = inode();
+    std::optional<testsupport::AppendOnly> appendOnly;
+    if (state.appendOnly) {
+        appendOnly.emplace(logPath());
+        if (!appendOnly->isSet())
+            GTEST_SKIP() << "the log cannot be made append-only here";
+    }
+    testsupport::TemporaryFilesMade made(dir.path());
+    if (state.fits >= 0) {
+        const testsupport::FileSizeLimit full(rlim_t(readFile(logPath()).size() + state.fits));
+        log->write(QStringLiteral("first"));
+    } else {
+        log->write(QStringLiteral("first"));
+    }
+    if (!state.between.isEmpty()) {
+        QFile other(logPath());
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Append));
+        other.write(state.between);
+    }
+    log->write(QStringLiteral("second"));
+    log->write(QStringLiteral("third"));
+
+    const QByteArray after = readFile(logPath());
+    EXPECT_TRUE(after.startsWith(state.file));
+    EXPECT_TRUE(after.endsWith("\r\n"));
+    QStringList expected = linesOf(state.file);
+    // A torn line that a file which may only be appended to keeps stands on its own.
+    if (state.fits > 0 && state.appendOnly)
+        expected << QString(kStamp + "first\r\n").left(state.fits).remove(u'\r').remove(u'\n');
+    const QStringList written = ours(log->lines());
+    const qsizetype beforeOther = state.between.isEmpty() ? written.size() : 1;
+    expected << written.mid(0, beforeOther) << linesOf(state.between) << written.mid(beforeOther);
+    EXPECT_EQ(linesOf(after), expected);
+    EXPECT_EQ(inode(), file);
+    EXPECT_EQ(made.count(), 0);
+}
+
+const QByteArray kCrLfLog = "old 0\r\nold 1\r\n";
+
+// Each state, with the file as it usually is and made append-only.
+std::vector<LogFileState> logFileStates() {
+    const std::vector<LogFileState> states{
+        {"CrLfLog", kCrLfLog},
+        {"EmptyLog", ""},
+        {"AnotherProgramsLfLineEnds", "old 0\nold 1\n"},
+        {"ALastLineWithoutALineEnd", "a\nb\rc"},
+        {"AByteOrderMark", "\xEF\xBB\xBFold 0\r\n"},
+        {"AnotherProgramAppendsALine", kCrLfLog, "another program\n"},
+        {"AnotherProgramAppendsWithoutALineEnd", kCrLfLog, "another program"},
+        {"AFullDiskTearsTheFirstLine", kCrLfLog, {}, 10},
+        {"AFullDiskTearsTheFirstLineBetweenCrAndLf", kCrLfLog, {}, kStamp.size() + 6},
+    };
+    std::vector<LogFileState> all;
+    for (const LogFileState& state : states) {
+        all.push_back(state);
+        LogFileState appendOnly = state;
+        appendOnly.appendOnly = true;
+        all.push_back(appendOnly);
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ActivityLogFileStates, ::testing::ValuesIn(logFileStates()),
+                         [](const auto& info) {
+                             return std::string(info.param.name) +
+                                    (info.param.appendOnly ? "AppendOnly" : "");
+                         });
+
+// A log of more than 15000 lines that may only be appended to: the first line is also
+// the first trim, which cannot be written; the line is appended all the same.
+TEST_F(ActivityLogTest, AnAppendOnlyLogOfMoreThan15000LinesTakesTheFirstLine) {
+    auto log = loaded(oldLines(0, ActivityLog::kMaxLines + 500));
+    const testsupport::AppendOnly appendOnly(logPath());
+    if (!appendOnly.isSet())
+        GTEST_SKIP() << "the log cannot be made append-only here";
+    log->write(QStringLiteral("first"));
+    log->write(QStringLiteral("second"));
+    const QStringList lines = readLines(logPath());
+    ASSERT_EQ(lines.size(), ActivityLog::kMaxLines + 500 + 3);
+    EXPECT_EQ(lines[ActivityLog::kMaxLines + 500], kStamp + "first");
+    EXPECT_TRUE(lines[ActivityLog::kMaxLines + 501].contains(QStringLiteral("WriteLog created")));
+    EXPECT_EQ(lines.back(), kStamp + "second");
+}
+
+struct Room {
+    const char* name;
+    bool fallocate;  // the file system takes room ahead
+    bool appendOnly; // the log may only be appended to
+};
+
+void PrintTo(const Room& room, std::ostream* os) {
+    *os << room.name;
+}
+
+class ActivityLogLittleRoom : public ActivityLogTest, public ::testing::WithParamInterface<Room> {};
+
+// The log's lines after the first `skip`, with a line that a full disk tore and the file
+// did not let be cut back (it is the start of the line after it) left out.
+QStringList withoutTornLine(const QStringList& lines) {
+    QStringList whole;
+    bool tornSeen = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!tornSeen && i + 1 < lines.size() && lines[i + 1].startsWith(lines[i])) {
+            tornSeen = true;
+            continue;
+        }
+        whole << lines[i];
+    }
+    return whole;
+}
+
+// A disk with room for a few hundred lines but not for a second copy of a 12000-line log
+// with another program's line ends: lines are appended, one small write each, and no
+// temporary file is made. Once the disk is full, each line costs one small write that
+// fails; when a little room comes back, the waiting lines that fit go in, at no more
+// than the bytes they take; when there is room for all, all of them.
+TEST_P(ActivityLogLittleRoom, LinesAreAppendedAtTheCostOfTheRoomTheyTake) {
+    const QString disk = dir.path() + QStringLiteral("/disk");
+    const testsupport::PrivateMount mount(disk, "size=3m");
+    if (!mount.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+    const QString path = disk + QStringLiteral("/solmiro.log");
+    QByteArray old;
+    for (int i = 0; i < 12000; ++i)
+        old += "old line " + QByteArray::number(i) + QByteArray(80, '.') + '\n';
+    writeFile(path, old);
+    const QString spare = disk + QStringLiteral("/spare");
+    writeFile(spare, QByteArray(64 * 1024, 's'));
+    const QString filler = testsupport::fillDisk(disk, 400 * 1024);
+    ActivityLog log;
+    log.setWorkDir(disk + u'/');
+    log.load();
+    std::optional<testsupport::AppendOnly> appendOnly;
+    if (GetParam().appendOnly) {
+        appendOnly.emplace(path);
+        if (!appendOnly->isSet())
+            GTEST_SKIP() << "the log cannot be made append-only here";
+    }
+    testsupport::FileCalls calls;
+    calls.setFallocateUnsupported(!GetParam().fallocate);
+    testsupport::TemporaryFilesMade made(disk);
+    struct stat was {};
+    ::stat(QFile::encodeName(path).constData(), &was);
+    const auto inFile = [&] {
+        return ours(withoutTornLine(linesOf(readFile(path))));
+    };
+
+    for (int i = 0; i < 100; ++i)
+        log.write(QStringLiteral("room %1").arg(i));
+    EXPECT_EQ(inFile(), ours(log.lines()));
+    EXPECT_LE(calls.bytesHandedToWrite(), 100 * 4096);
+    EXPECT_EQ(made.count(), 0);
+
+    // Full, once the room left in the file's last block is taken.
+    const QString rest = testsupport::fillDisk(disk);
+    for (int i = 0; i < 100; ++i)
+        log.write(QStringLiteral("full %1").arg(i));
+    const qsizetype full = inFile().size();
+    EXPECT_EQ(inFile(), ours(log.lines()).first(full));
+    qint64 handed = calls.bytesHandedToWrite();
+    for (int i = 100; i < 400; ++i)
+        log.write(QStringLiteral("full %1").arg(i));
+    EXPECT_LE(calls.bytesHandedToWrite() - handed, 300 * 4096);
+    EXPECT_EQ(inFile().size(), full);
+
+    // 64 KiB free again: what fits goes in, in order, at the cost of what it takes.
+    QFile::remove(spare);
+    handed = calls.bytesHandedToWrite();
+    log.write(QStringLiteral("room again"));
+    const QStringList reached = inFile();
+    const qsizetype arrived = reached.size() - full;
+    EXPECT_GT(arrived, 200);
+    EXPECT_LT(arrived, ours(log.lines()).size());
+    EXPECT_EQ(reached, ours(log.lines()).first(reached.size()));
+    EXPECT_LE(calls.bytesHandedToWrite() - handed, arrived * 4096);
+    EXPECT_TRUE(readFile(path).endsWith("\r\n"));
+
+    QFile::remove(rest);
+    QFile::remove(filler);
+    log.write(QStringLiteral("room for all"));
+    EXPECT_EQ(inFile(), ours(log.lines()));
+    struct stat is {};
+    ::stat(QFile::encodeName(path).constData(), &is);
+    EXPECT_EQ(is.st_ino, was.st_ino);
+    EXPECT_EQ(made.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, ActivityLogLittleRoom,
+                         ::testing::Values(Room{"RoomTakenAhead", true, false},
+                                           Room{"NoRoomTakenAhead", false, false},
+                                           Room{"RoomTakenAheadAppendOnly", true, true},
+                                           Room{"NoRoomTakenAheadAppendOnly", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// No write of the log leaves a descriptor open, whether it appends, trims, fails or makes
+// the file again.
+TEST_F(ActivityLogTest, NoWriteLeavesADescriptorOpen) {
+    auto log = loaded(oldLines(0, ActivityLog::kMaxLines - 1));
+    const auto costsNoDescriptor = [&](const char* what) {
+        const int before = testsupport::openDescriptorCount();
+        log->write(QString::fromLatin1(what));
+        EXPECT_EQ(testsupport::openDescriptorCount(), before) << what;
+    };
+    costsNoDescriptor("an append");
+    costsNoDescriptor("a trim");
+    {
+        const testsupport::FileSizeLimit full(1);
+        costsNoDescriptor("an append that fails");
+    }
+    {
+        const testsupport::AppendOnly appendOnly(logPath());
+        while (log->lines().size() < ActivityLog::kMaxLines)
+            log->write(QStringLiteral("up to the next trim"));
+        costsNoDescriptor("a trim that fails");
+    }
+    QFile::remove(logPath());
+    costsNoDescriptor("a file made again");
+}
+
+// Without /proc (a chroot, a container that does not mount it), a log in a plain folder
+// is written: appended, trimmed and made.
+TEST_F(ActivityLogTest, ALogInAPlainFolderNeedsNoProc) {
+    auto log = loaded(oldLines(0, ActivityLog::kMaxLines - 1));
+    const testsupport::PrivateMount noProc(QStringLiteral("/proc"), "size=4k");
+    if (!noProc.mounted())
+        GTEST_SKIP() << "/proc cannot be hidden here: " << noProc.why().toStdString();
+    log->write(QStringLiteral("appended"));
+    EXPECT_TRUE(fileEqualsMemory(*log));
+    log->write(QStringLiteral("trimmed"));
+    EXPECT_TRUE(fileEqualsMemory(*log));
+    EXPECT_EQ(log->lines().size(), ActivityLog::kTrimmedLines);
+    QFile::remove(logPath());
+    log->write(QStringLiteral("made"));
+    EXPECT_TRUE(fileEqualsMemory(*log));
 }
 
 } // namespace

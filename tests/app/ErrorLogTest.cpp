@@ -1,6 +1,8 @@
 #include "app/ErrorLog.h"
 
 #include "support/FifoWatchdog.h"
+#include "support/FullDisk.h"
+#include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -45,6 +47,23 @@ TEST_F(ErrorLogTest, ASecondErrorRefreshesTheHeaderWithDateAndTime) {
     EXPECT_EQ(lines[4], QString(68, u'*'));
     EXPECT_EQ(lines[5], QStringLiteral("13.07.09 - first"));
     EXPECT_EQ(lines[6], QStringLiteral("14.07.09 - second"));
+}
+
+// A full disk takes no error, and leaves no empty day's file in its place: the file the
+// failed write made goes again.
+TEST_F(ErrorLogTest, AFullDiskLeavesNoEmptyDayFile) {
+    const QString disk = dir.path() + QStringLiteral("/disk");
+    const testsupport::PrivateMount mount(disk, "size=64k");
+    if (!mount.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+    QDir().mkpath(disk + QStringLiteral("/Error Logs"));
+    testsupport::fillDisk(disk);
+    ErrorLogContext onTheDisk = context();
+    onTheDisk.workDir = disk + u'/';
+    appendErrorLog(onTheDisk, QStringLiteral("first"));
+    EXPECT_EQ(QDir(disk + QStringLiteral("/Error Logs"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST_F(ErrorLogTest, AFileOfFewerThanFourLinesIsOnlyAppendedTo) {

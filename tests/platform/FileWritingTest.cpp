@@ -2,8 +2,8 @@
 
 #include "platform/Error.h"
 #include "support/FifoWatchdog.h"
+#include "support/FileCalls.h"
 #include "support/FileRights.h"
-#include "support/FolderFlushes.h"
 #include "support/FullDisk.h"
 #include "support/PrivateMount.h"
 #include "support/TestSupport.h"
@@ -16,9 +16,11 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +100,30 @@ QStringList treeOf(const QString& folder) {
     return tree;
 }
 
+// The new file was flushed before it took the name, and the folder that holds the name
+// after: a power cut at any moment leaves the old file or the whole new one.
+::testing::AssertionResult isDurableReplace(const testsupport::FileCalls& calls,
+                                            const QString& path) {
+    using Kind = testsupport::FileCalls::Kind;
+    const int flushed = calls.indexOf(Kind::FileFlush, path);
+    const int renamed = calls.indexOf(Kind::Rename, path);
+    const int folder = calls.indexOf(Kind::FolderFlush, QFileInfo(path).path());
+    if (flushed >= 0 && renamed > flushed && folder > renamed)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "file flushed at " << flushed << ", renamed at "
+                                         << renamed << ", folder flushed at " << folder;
+}
+
+// The file was rewritten where it is, and flushed: no new file took its name.
+::testing::AssertionResult isFlushedInPlace(const testsupport::FileCalls& calls,
+                                            const QString& path) {
+    using Kind = testsupport::FileCalls::Kind;
+    if (calls.indexOf(Kind::FileFlush, path) >= 0 && calls.indexOf(Kind::Rename, path) < 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "flushed at " << calls.indexOf(Kind::FileFlush, path)
+                                         << ", renamed at " << calls.indexOf(Kind::Rename, path);
+}
+
 void chmodPath(const QString& path, mode_t mode) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
 }
@@ -131,9 +157,8 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
             // what the open found tells it from a file.
             const int reader =
                 ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            const bool refused = reader >= 0 && throwsError(replace) && throwsError([&] {
-                                     platform::appendToFile(path, 0, "appended\r\n");
-                                 });
+            const bool refused = reader >= 0 && throwsError(replace) &&
+                                 !platform::appendToFile(path, {"appended\r\n"}).error.isEmpty();
             ::close(reader);
             return refused;
         }
@@ -292,44 +317,156 @@ TEST(FileWriting, LeftoverTemporaryFilesAreRemovedAndNothingElse) {
     EXPECT_EQ(readFile(folder + QStringLiteral("notes.txt")), QByteArray("keep"));
 }
 
-TEST(FileWriting, AnAppendOnlyGoesToTheFileLeftAsExpected) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("f.log"));
-    writeFile(path, "one\r\n");
-    EXPECT_TRUE(platform::appendToFile(path, 5, "two\r\n"));
-    EXPECT_EQ(readFile(path), QByteArray("one\r\ntwo\r\n"));
-    // Another size than expected: someone else changed the file.
-    EXPECT_FALSE(platform::appendToFile(path, 5, "three\r\n"));
-    EXPECT_EQ(readFile(path), QByteArray("one\r\ntwo\r\n"));
-    EXPECT_FALSE(platform::appendToFile(dir.filePath(QStringLiteral("none.log")), 0, "x"));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.log"))));
+// A joint as a text log's: "M" (a mark) into an empty file, a line end after a last line
+// without one.
+QByteArray testJoint(QByteArrayView end, qint64 size) {
+    if (size == 0)
+        return "M";
+    return size > 0 && !end.endsWith('\n') ? "\r\n" : "";
 }
 
+struct AppendTarget {
+    const char* name;
+    std::optional<QByteArray> file; // none: nothing under the name
+    QByteArray after;               // the file after "two" and "three" are appended
+};
+
+void PrintTo(const AppendTarget& target, std::ostream* os) {
+    *os << target.name;
+}
+
+class FileWritingAppends : public ::testing::TestWithParam<AppendTarget> {};
+
+// Records go to whatever file the name holds, whatever another program made of it, after
+// the joint that file needs; a name with nothing under it takes none and gets no file.
+TEST_P(FileWritingAppends, GoToWhateverFileTheNameHoldsAfterTheJointItNeeds) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.log"));
+    if (GetParam().file)
+        writeFile(path, *GetParam().file);
+    const platform::AppendResult result =
+        platform::appendToFile(path, {"two\r\n", "three\r\n"}, testJoint);
+    EXPECT_EQ(result.fileFound, GetParam().file.has_value());
+    EXPECT_EQ(result.appended, GetParam().file ? 2 : 0);
+    EXPECT_EQ(result.error.isEmpty(), GetParam().file.has_value()) << result.error.toStdString();
+    EXPECT_EQ(QFile::exists(path), GetParam().file.has_value());
+    EXPECT_EQ(readFile(path), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileWritingAppends,
+    ::testing::Values(AppendTarget{"EndsInCrLf", QByteArray("one\r\n"), "one\r\ntwo\r\nthree\r\n"},
+                      AppendTarget{"EndsInLf", QByteArray("one\n"), "one\ntwo\r\nthree\r\n"},
+                      AppendTarget{"EndsWithoutALineEnd", QByteArray("one"),
+                                   "one\r\ntwo\r\nthree\r\n"},
+                      AppendTarget{"Empty", QByteArray(""), "Mtwo\r\nthree\r\n"},
+                      AppendTarget{"Missing", std::nullopt, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TornAppend {
+    const char* name;
+    qint64 limit;    // the file may grow to this size
+    bool appendOnly; // and may not be cut back
+    qsizetype appended;
+    QByteArray after; // the file after the failed append
+};
+
+void PrintTo(const TornAppend& torn, std::ostream* os) {
+    *os << torn.name;
+}
+
+class FileWritingTornAppends : public ::testing::TestWithParam<TornAppend> {};
+
+// A disk that fills up part way through an append keeps the whole records that went in
+// and takes back a torn last one, so that the file ends in a whole line; a file that may
+// not be cut back keeps the torn part, and the next append stands on a line of its own.
+TEST_P(FileWritingTornAppends, KeepTheWholeRecordsAndNoTornOneWhereTheFileMayBeCut) {
+    const TornAppend& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.log"));
+    writeFile(path, "one"); // another program's last line, without its line end
+    std::optional<testsupport::AppendOnly> appendOnly;
+    if (c.appendOnly) {
+        appendOnly.emplace(path);
+        if (!appendOnly->isSet())
+            GTEST_SKIP() << "the file cannot be made append-only here";
+    }
+    platform::AppendResult result;
+    {
+        const testsupport::FileSizeLimit full(rlim_t(c.limit));
+        result = platform::appendToFile(path, {"aaaa\r\n", "bbbb\r\n", "cccc\r\n"}, testJoint);
+    }
+    EXPECT_TRUE(result.fileFound);
+    EXPECT_EQ(result.appended, c.appended);
+    EXPECT_TRUE(result.error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << result.error.toStdString();
+    EXPECT_EQ(readFile(path), c.after);
+
+    // The records that did not go in go with the next append.
+    const QList<QByteArray> rest =
+        QList<QByteArray>{"aaaa\r\n", "bbbb\r\n", "cccc\r\n"}.mid(result.appended);
+    EXPECT_EQ(platform::appendToFile(path, rest, testJoint).appended, rest.size());
+    EXPECT_TRUE(readFile(path).endsWith(QByteArray("\r\n") + rest.join()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FileWritingTornAppends,
+    ::testing::Values(TornAppend{"InsideTheJoint", 4, false, 0, "one"},
+                      TornAppend{"InsideTheFirstRecord", 8, false, 0, "one\r\n"},
+                      TornAppend{"AfterTwoRecordsAndAHalf", 18, false, 2,
+                                 "one\r\naaaa\r\nbbbb\r\n"},
+                      TornAppend{"InsideTheJointOfAnAppendOnlyFile", 4, true, 0, "one\r"},
+                      TornAppend{"AfterTwoRecordsAndAHalfOfAnAppendOnlyFile", 18, true, 2,
+                                 "one\r\naaaa\r\nbbbb\r\nc"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // An append to a file the user may not write, or to something that is no file, fails at
-// its open and writes nothing; one the disk cuts short takes its bytes back.
-TEST(FileWriting, AnAppendThatCannotGoAheadThrowsAndLeavesTheFileAsItWas) {
+// its open and writes nothing.
+TEST(FileWriting, AnAppendThatCannotGoAheadFailsAndLeavesTheFileAsItWas) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.log"));
     writeFile(path, "one\r\n");
     chmodPath(path, 0444);
     {
         const testsupport::WithoutFileRightsOverride asAUser;
-        EXPECT_THROW(platform::appendToFile(path, 5, "two\r\n"), platform::Error);
+        const platform::AppendResult result = platform::appendToFile(path, {"two\r\n"});
+        EXPECT_TRUE(result.fileFound);
+        EXPECT_EQ(result.appended, 0);
+        EXPECT_TRUE(result.error.contains(QString::fromLocal8Bit(std::strerror(EACCES))))
+            << result.error.toStdString();
     }
-    chmodPath(path, 0644);
-    EXPECT_EQ(testsupport::runInChildProcess([&] {
-                  const testsupport::FileSizeLimit full(8);
-                  platform::appendToFile(path, 5, "two\r\n");
-              }),
-              1);
     EXPECT_EQ(readFile(path), QByteArray("one\r\n"));
 
     const QString fifo = dir.filePath(QStringLiteral("fifo.log"));
     ASSERT_TRUE(testsupport::makeFifo(fifo));
     const testsupport::FifoWatchdog watchdog({fifo});
-    EXPECT_THROW(platform::appendToFile(fifo, 0, "two\r\n"), platform::Error);
+    const platform::AppendResult result = platform::appendToFile(fifo, {"two\r\n"});
+    EXPECT_TRUE(result.fileFound);
+    EXPECT_FALSE(result.error.isEmpty());
     EXPECT_FALSE(watchdog.fired());
     EXPECT_EQ(filesIn(dir.path()), (QStringList{"f.log", "fifo.log"}));
+}
+
+// A disk that is full costs an append one small write, however many records wait.
+TEST(FileWriting, AnAppendToAFullDiskHandsTheKernelOneSmallWrite) {
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    const testsupport::PrivateMount mount(disk, "size=64k");
+    if (!mount.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+    const QString path = disk + QStringLiteral("/f.log");
+    // A whole page: the file's last page has no room left in it either.
+    const QByteArray old = QByteArray(4094, 'o') + "\r\n";
+    writeFile(path, old);
+    testsupport::fillDisk(disk);
+    const QList<QByteArray> records(1000, QByteArray(99, 'x') + '\n');
+    const testsupport::FileCalls calls;
+    const platform::AppendResult result = platform::appendToFile(path, records);
+    EXPECT_EQ(result.appended, 0);
+    EXPECT_TRUE(result.error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << result.error.toStdString();
+    EXPECT_LE(calls.bytesHandedToWrite(), 4096);
+    EXPECT_EQ(readFile(path), old);
 }
 
 // Where a replace of work/solmiro.ini goes when the name leads elsewhere. Each layout is
@@ -397,7 +534,7 @@ TEST_P(FileWritingLinks, TheFileTheKernelReachesIsWrittenCleanedBesideAndFlushed
     const QString name = root + QStringLiteral("work/solmiro.ini");
 
     const mode_t savedMask = ::umask(022);
-    const testsupport::FolderFlushes flushes;
+    const testsupport::FileCalls calls;
     QString failure;
     try {
         platform::replaceFileAtomically(name, "new\r\n");
@@ -409,7 +546,7 @@ TEST_P(FileWritingLinks, TheFileTheKernelReachesIsWrittenCleanedBesideAndFlushed
         EXPECT_TRUE(failure.contains(QString::fromLocal8Bit(std::strerror(ELOOP))))
             << failure.toStdString();
         EXPECT_EQ(allButTheTarget(), before);
-        EXPECT_EQ(flushes.count(), 0);
+        EXPECT_TRUE(calls.calls().empty());
     } else {
         EXPECT_EQ(failure, QString());
         EXPECT_EQ(readFile(target), QByteArray("new\r\n"));
@@ -417,8 +554,8 @@ TEST_P(FileWritingLinks, TheFileTheKernelReachesIsWrittenCleanedBesideAndFlushed
         EXPECT_EQ(allButTheTarget(), before);
         const QString folder = QFileInfo(target).path();
         EXPECT_EQ(filesIn(folder), QStringList{QFileInfo(target).fileName()});
-        EXPECT_TRUE(flushes.includes(folder));
-        EXPECT_EQ(flushes.count(), 1);
+        EXPECT_TRUE(isDurableReplace(calls, target));
+        EXPECT_EQ(calls.folderFlushes(), 1);
     }
 
     // What a crash in the middle of such a replace would have left, and names like it
@@ -468,42 +605,467 @@ INSTANTIATE_TEST_SUITE_P(
                    .sharedWithoutLinks = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A file the user may write, in a folder the user may not (one an administrator owns),
-// takes no temporary file beside it: it is rewritten in place, also through a link from
-// a folder the user may write.
-TEST(FileWriting, AFileThatMayBeWrittenInAFolderThatMayNotIsRewrittenInPlace) {
-    for (const bool throughALink : {false, true}) {
-        SCOPED_TRACE(throughALink ? "through a link" : "by its name");
-        QTemporaryDir dir;
-        const QString locked = dir.filePath(QStringLiteral("locked"));
-        const QString file = locked + QStringLiteral("/f.ini");
-        QDir().mkpath(locked);
-        writeFile(file, "a longer old content\r\n");
-        QString name = file;
-        if (throughALink) {
-            name = dir.filePath(QStringLiteral("f.ini"));
-            ASSERT_TRUE(QFile::link(QStringLiteral("locked/f.ini"), name));
+// Owner, group, permissions and inode of a file: what a rewrite in place keeps.
+struct Identity {
+    ino_t inode = 0;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    nlink_t links = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity identityOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return {st.st_ino, st.st_mode & 07777, st.st_uid, st.st_gid, st.st_nlink};
+}
+
+void chownPath(const QString& path, uid_t owner, gid_t group) {
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, group), 0) << path.toStdString();
+}
+
+// Users and groups of the shared-folder cases; no such accounts need to exist.
+constexpr uid_t kOwner = 2001;
+constexpr uid_t kOtherMember = 2002;
+constexpr gid_t kSharedGroup = 3000;
+
+// What a case made stand in the way of a replace, under the test's folder.
+struct Arranged {
+    QString name;                   // what is replaced
+    QString file;                   // the file it leads to
+    std::shared_ptr<void> obstacle; // keeps the obstacle in place (a mount, an inode flag)
+    QString skip;                   // why the obstacle cannot be made here
+};
+
+enum class Who { Root, AUser, TheOtherMember, TheOwner };
+
+// Replaces the file as that user; false when the replace failed.
+bool replaceAs(Who who, const QString& name, const QByteArray& content) {
+    const auto replace = [&] {
+        platform::replaceFileAtomically(name, content);
+    };
+    switch (who) {
+    case Who::Root:
+        return !throwsError(replace);
+    case Who::AUser: {
+        const testsupport::WithoutFileRightsOverride asAUser;
+        return !throwsError(replace);
+    }
+    case Who::TheOtherMember:
+        return testsupport::runAsUser(kOtherMember, kOtherMember, {kSharedGroup}, replace) == 0;
+    case Who::TheOwner:
+        return testsupport::runAsUser(kOwner, kOwner, {kSharedGroup}, replace) == 0;
+    }
+    return false;
+}
+
+// A folder root:3000 that the group may write, holding a file 2001:3000 that the owner
+// and the group may read and write: a settings file a group of users shares.
+Arranged sharedFile(const QString& dir) {
+    if (::geteuid() != 0)
+        return {{}, {}, nullptr, QStringLiteral("giving files to other users needs root")};
+    chmodPath(dir, 0755); // the users must reach into the test's folder
+    const QString shared = dir + QStringLiteral("/shared");
+    QDir().mkpath(shared);
+    chownPath(shared, 0, kSharedGroup);
+    chmodPath(shared, 0775);
+    const QString file = shared + QStringLiteral("/f.ini");
+    writeFile(file, "a longer old content\r\n");
+    chownPath(file, kOwner, kSharedGroup);
+    chmodPath(file, 0660);
+    return {file, file, nullptr, {}};
+}
+
+struct InPlaceCase {
+    const char* name;
+    std::function<Arranged(const QString& dir)> arrange;
+    Who who = Who::Root;
+    // No temporary file may be made at all: it could not be removed again.
+    bool noTemporaryFile = false;
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FileWritingInPlace : public ::testing::TestWithParam<InPlaceCase> {};
+
+// Where a replace through a temporary file cannot be made, or would change the file for
+// others, the file is rewritten in place: the same file, with its owner, group and
+// permissions, takes the new content, shorter or longer, and is flushed; nothing new is
+// left in its folder.
+TEST_P(FileWritingInPlace, TheSameFileTakesTheNewContent) {
+    const InPlaceCase& c = GetParam();
+    QTemporaryDir dir;
+    const Arranged arranged = c.arrange(dir.path());
+    if (!arranged.skip.isEmpty())
+        GTEST_SKIP() << arranged.skip.toStdString();
+    const QString folder = QFileInfo(arranged.file).path();
+    const Identity was = identityOf(arranged.file);
+    const QStringList before = filesIn(folder);
+    testsupport::TemporaryFilesMade made(folder);
+    ASSERT_TRUE(made.watching());
+    {
+        const testsupport::FileCalls calls;
+        ASSERT_TRUE(replaceAs(c.who, arranged.name, "new\r\n"));
+        EXPECT_EQ(readFile(arranged.file), QByteArray("new\r\n"));
+        if (c.who == Who::Root || c.who == Who::AUser) { // the calls of this process
+            EXPECT_TRUE(isFlushedInPlace(calls, arranged.file));
         }
+    }
+    ASSERT_TRUE(replaceAs(c.who, arranged.name, "newer and much longer\r\n"));
+    EXPECT_EQ(readFile(arranged.file), QByteArray("newer and much longer\r\n"));
+    EXPECT_EQ(identityOf(arranged.file), was);
+    EXPECT_EQ(filesIn(folder), before);
+    if (c.noTemporaryFile) {
+        EXPECT_EQ(made.count(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, FileWritingInPlace,
+    ::testing::Values(
+        // One an administrator keeps.
+        InPlaceCase{"AFolderTheUserMayNotWrite",
+                    [](const QString& dir) {
+                        const QString file = dir + QStringLiteral("/locked/f.ini");
+                        QDir().mkpath(dir + QStringLiteral("/locked"));
+                        writeFile(file, "a longer old content\r\n");
+                        chmodPath(dir + QStringLiteral("/locked"), 0500);
+                        return Arranged{file, file, nullptr, {}};
+                    },
+                    Who::AUser},
+        InPlaceCase{"ThroughALinkFromAFolderTheUserMayWrite",
+                    [](const QString& dir) {
+                        const QString file = dir + QStringLiteral("/locked/f.ini");
+                        QDir().mkpath(dir + QStringLiteral("/locked"));
+                        writeFile(file, "a longer old content\r\n");
+                        QFile::link(QStringLiteral("locked/f.ini"), dir + QStringLiteral("/f.ini"));
+                        chmodPath(dir + QStringLiteral("/locked"), 0500);
+                        return Arranged{dir + QStringLiteral("/f.ini"), file, nullptr, {}};
+                    },
+                    Who::AUser},
+        InPlaceCase{"AnImmutableFolder",
+                    [](const QString& dir) {
+                        const QString file = dir + QStringLiteral("/f.ini");
+                        writeFile(file, "a longer old content\r\n");
+                        auto flag = std::make_shared<testsupport::Immutable>(dir);
+                        return Arranged{file, file, flag,
+                                        flag->isSet() ? QString()
+                                                      : QStringLiteral("no immutable folder here")};
+                    },
+                    Who::Root, true},
+        InPlaceCase{"AnAppendOnlyFolder",
+                    [](const QString& dir) {
+                        const QString file = dir + QStringLiteral("/f.ini");
+                        writeFile(file, "a longer old content\r\n");
+                        auto flag = std::make_shared<testsupport::AppendOnly>(dir);
+                        return Arranged{file, file, flag,
+                                        flag->isSet()
+                                            ? QString()
+                                            : QStringLiteral("no append-only folder here")};
+                    },
+                    Who::Root, true},
+        // A shared folder such as /tmp, holding a file of another user's, in a folder of a
+        // third user's.
+        InPlaceCase{"AnotherUsersFileInAStickyFolder",
+                    [](const QString& dir) {
+                        if (::geteuid() != 0)
+                            return Arranged{{}, {}, nullptr, QStringLiteral("needs root")};
+                        const QString file = dir + QStringLiteral("/f.ini");
+                        writeFile(file, "a longer old content\r\n");
+                        chmodPath(file, 0666);
+                        chownPath(file, kOwner, kSharedGroup);
+                        chownPath(dir, kOtherMember, kOtherMember);
+                        chmodPath(dir, 01777);
+                        return Arranged{file, file, nullptr, {}};
+                    },
+                    Who::Root, true},
+        // As a container is given a file of its host's.
+        InPlaceCase{
+            "AFileMountedOverTheName",
+            [](const QString& dir) {
+                const QString file = dir + QStringLiteral("/work/f.ini");
+                QDir().mkpath(dir + QStringLiteral("/work"));
+                writeFile(file, "");
+                writeFile(dir + QStringLiteral("/host.ini"), "a longer old content\r\n");
+                auto mount = std::make_shared<testsupport::PrivateMount>(
+                    file, testsupport::PrivateMount::BindOf{dir + QStringLiteral("/host.ini")});
+                return Arranged{file, file, mount, mount->mounted() ? QString() : mount->why()};
+            }},
+        // A rename would leave the other name with the old content.
+        InPlaceCase{"AFileWithAnotherName",
+                    [](const QString& dir) {
+                        const QString file = dir + QStringLiteral("/f.ini");
+                        writeFile(file, "a longer old content\r\n");
+                        ::link(QFile::encodeName(file).constData(),
+                               QFile::encodeName(dir + QStringLiteral("/also.ini")).constData());
+                        return Arranged{file, dir + QStringLiteral("/also.ini"), nullptr, {}};
+                    },
+                    Who::Root, true},
+        // The temporary file could not be given the owner: the file would be taken from
+        // its owner.
+        InPlaceCase{"ASharedFileAnotherMemberOfItsGroupSaves", sharedFile, Who::TheOtherMember}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The extended attributes of a file (its ACL among them), name and value.
+QStringList attributesOf(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray list(64 * 1024, '\0');
+    const ssize_t size = ::listxattr(name.constData(), list.data(), size_t(list.size()));
+    QStringList attributes;
+    for (const QByteArray& attribute : list.left(qMax<ssize_t>(size, 0)).split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(64 * 1024, '\0');
+        const ssize_t length =
+            ::getxattr(name.constData(), attribute.constData(), value.data(), size_t(value.size()));
+        attributes << QString::fromLatin1(attribute + '=' + value.left(length).toHex());
+    }
+    attributes.sort();
+    return attributes;
+}
+
+// An access ACL as the kernel keeps it (system.posix_acl_access): entries of tag,
+// permissions and id after the version.
+QByteArray acl(std::initializer_list<std::tuple<quint16, quint16, quint32>> entries) {
+    QByteArray bytes;
+    const auto put = [&bytes](auto value) {
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    put(quint32(2));
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag);
+        put(permissions);
+        put(id);
+    }
+    return bytes;
+}
+
+constexpr quint16 kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+constexpr quint32 kNoId = 0xFFFFFFFF;
+constexpr quint32 kDaemon = 1;
+
+bool setAttribute(const QString& path, const char* name, const QByteArray& value) {
+    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
+                      size_t(value.size()), 0) == 0;
+}
+
+struct KeptCase {
+    const char* name;
+    std::function<Arranged(const QString& dir)> arrange;
+    Who who = Who::Root;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FileWritingKeeps : public ::testing::TestWithParam<KeptCase> {};
+
+// A replace through a temporary file gives the new file what the old one had: owner,
+// group, permissions, ACL and extended attributes, no more and no fewer, so that a save
+// neither widens nor narrows who may use it.
+TEST_P(FileWritingKeeps, OwnerGroupPermissionsAndAttributes) {
+    const KeptCase& c = GetParam();
+    QTemporaryDir dir;
+    const Arranged arranged = c.arrange(dir.path());
+    if (!arranged.skip.isEmpty())
+        GTEST_SKIP() << arranged.skip.toStdString();
+    const Identity was = identityOf(arranged.file);
+    const QStringList attributes = attributesOf(arranged.file);
+    ASSERT_TRUE(replaceAs(c.who, arranged.name, "new\r\n"));
+    EXPECT_EQ(readFile(arranged.file), QByteArray("new\r\n"));
+    Identity is = identityOf(arranged.file);
+    EXPECT_NE(is.inode, was.inode); // a new file took the name
+    is.inode = was.inode;
+    EXPECT_EQ(is, was);
+    EXPECT_EQ(attributesOf(arranged.file), attributes);
+    EXPECT_EQ(filesIn(QFileInfo(arranged.file).path()),
+              QStringList{QFileInfo(arranged.file).fileName()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileWritingKeeps,
+    ::testing::Values(KeptCase{"ASharedFileItsOwnerSaves", sharedFile, Who::TheOwner},
+                      // The named user keeps access, and the owning group gains none: the
+                      // permissions' group bits are the ACL's mask.
+                      KeptCase{"AnAclAndAnAttribute",
+                               [](const QString& dir) {
+                                   const QString file = dir + QStringLiteral("/f.ini");
+                                   writeFile(file, "old\r\n");
+                                   const bool set = setAttribute(file, "system.posix_acl_access",
+                                                                 acl({{kUserObj, 6, kNoId},
+                                                                      {kUser, 6, kDaemon},
+                                                                      {kGroupObj, 4, kNoId},
+                                                                      {kMask, 6, kNoId},
+                                                                      {kOther, 0, kNoId}})) &&
+                                                    setAttribute(file, "user.origin",
+                                                                 "kept by the administrator");
+                                   chmodPath(file, 0640);
+                                   return Arranged{file, file, nullptr,
+                                                   set ? QString() : QStringLiteral("no ACL here")};
+                               }},
+                      // The folder's default ACL would give the new file an ACL the old one lacks.
+                      KeptCase{"NoAclInAFolderThatGivesOne",
+                               [](const QString& dir) {
+                                   const QString file = dir + QStringLiteral("/f.ini");
+                                   writeFile(file, "old\r\n");
+                                   chmodPath(file, 0600);
+                                   const bool set = setAttribute(dir, "system.posix_acl_default",
+                                                                 acl({{kUserObj, 7, kNoId},
+                                                                      {kUser, 7, kDaemon},
+                                                                      {kGroupObj, 5, kNoId},
+                                                                      {kMask, 7, kNoId},
+                                                                      {kOther, 5, kNoId}}));
+                                   return Arranged{file, file, nullptr,
+                                                   set ? QString()
+                                                       : QStringLiteral("no default ACL here")};
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A rewrite in place that makes the file longer, on a disk without room for it, leaves
+// the old file whole, whether or not the file system can take room ahead; with room it
+// goes through.
+TEST(FileWriting, ARewriteInPlaceOnAFullDiskLeavesTheOldFileWhole) {
+    for (const bool fallocate : {true, false}) {
+        SCOPED_TRACE(fallocate ? "room taken ahead" : "no room taken ahead");
+        QTemporaryDir dir;
+        const QString disk = dir.filePath(QStringLiteral("disk"));
+        const testsupport::PrivateMount mount(disk, "size=256k");
+        if (!mount.mounted())
+            GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+        const QString locked = disk + QStringLiteral("/locked");
+        QDir().mkpath(locked);
+        const QString file = locked + QStringLiteral("/f.ini");
+        QByteArray old;
+        for (int i = 0; i < 2000; ++i)
+            old += "Key" + QByteArray::number(i) + "=old\r\n";
+        writeFile(file, old);
         chmodPath(locked, 0500);
-        struct stat was {};
-        ::stat(QFile::encodeName(file).constData(), &was);
+        const QString filler = testsupport::fillDisk(disk, 16 * 1024);
+        const QByteArray longer = QByteArray(64 * 1024, 'n');
+        testsupport::FileCalls calls;
+        calls.setFallocateUnsupported(!fallocate);
         {
             const testsupport::WithoutFileRightsOverride asAUser;
-            if (QFile(locked + QStringLiteral("/probe")).open(QIODevice::WriteOnly))
-                GTEST_SKIP() << "the folder can still be written";
-            // Shorter, then longer than what is there.
-            platform::replaceFileAtomically(name, "new\r\n");
-            EXPECT_EQ(readFile(file), QByteArray("new\r\n"));
-            platform::replaceFileAtomically(name, "newer and much longer\r\n");
+            EXPECT_TRUE(throwsError([&] { platform::replaceFileAtomically(file, longer); }));
+            EXPECT_EQ(readFile(file), old);
+            QFile::remove(filler);
+            platform::replaceFileAtomically(file, longer);
         }
-        EXPECT_EQ(readFile(file), QByteArray("newer and much longer\r\n"));
-        struct stat is {};
-        ::stat(QFile::encodeName(file).constData(), &is);
-        EXPECT_EQ(is.st_ino, was.st_ino);
-        EXPECT_EQ(is.st_mode, was.st_mode);
-        EXPECT_EQ(filesIn(locked), QStringList{QStringLiteral("f.ini")});
+        EXPECT_EQ(readFile(file), longer);
         chmodPath(locked, 0700);
     }
+}
+
+// A system without /proc (a chroot, a container that does not mount it): a plain folder
+// takes its files, new and old, replaced and appended; a name that leads elsewhere,
+// which only /proc could tell where, fails plainly and leaves nothing behind.
+TEST(FileWriting, WithoutProcAPlainFolderIsWrittenAndALinkFailsPlainly) {
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("work/"));
+    QDir().mkpath(work);
+    QDir().mkpath(dir.filePath(QStringLiteral("dotfiles")));
+    writeFile(work + QStringLiteral("old.ini"), "old\r\n");
+    writeFile(dir.filePath(QStringLiteral("dotfiles/linked.ini")), "old\r\n");
+    QFile::link(QStringLiteral("../dotfiles/linked.ini"), work + QStringLiteral("linked.ini"));
+    QFile::link(QStringLiteral("../dotfiles/none.ini"), work + QStringLiteral("dangling.ini"));
+    const testsupport::PrivateMount noProc(QStringLiteral("/proc"), "size=4k");
+    if (!noProc.mounted())
+        GTEST_SKIP() << "/proc cannot be hidden here: " << noProc.why().toStdString();
+    ASSERT_FALSE(QFile::exists(QStringLiteral("/proc/self/fd")));
+
+    const testsupport::FileCalls calls;
+    platform::replaceFileAtomically(work + QStringLiteral("old.ini"), "new\r\n");
+    EXPECT_EQ(readFile(work + QStringLiteral("old.ini")), QByteArray("new\r\n"));
+    EXPECT_TRUE(isDurableReplace(calls, work + QStringLiteral("old.ini")));
+    platform::replaceFileAtomically(work + QStringLiteral("new.ini"), "new\r\n");
+    EXPECT_EQ(readFile(work + QStringLiteral("new.ini")), QByteArray("new\r\n"));
+    EXPECT_EQ(platform::appendToFile(work + QStringLiteral("new.ini"), {"more\r\n"}).appended, 1);
+    EXPECT_EQ(readFile(work + QStringLiteral("new.ini")), QByteArray("new\r\nmore\r\n"));
+
+    const QStringList before = treeOf(dir.path());
+    for (const char* link : {"linked.ini", "dangling.ini"}) {
+        QString failure;
+        try {
+            platform::replaceFileAtomically(work + QLatin1String(link), "new\r\n");
+        } catch (const platform::Error& e) {
+            failure = e.message();
+        }
+        EXPECT_TRUE(failure.contains(QStringLiteral("/proc"))) << failure.toStdString();
+    }
+    platform::removeLeftoverTemporaryFilesOf(work + QStringLiteral("linked.ini"));
+    EXPECT_EQ(treeOf(dir.path()), before);
+}
+
+// No descriptor stays open after a replace, an append or a rewrite in place, whether it
+// went through or failed, so that a program that writes its log for months does not run
+// out of them.
+TEST(FileWriting, NoDescriptorStaysOpen) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.log"));
+    writeFile(path, "one\r\n");
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    QDir().mkpath(locked);
+    writeFile(locked + QStringLiteral("/f.ini"), "old\r\n");
+    chmodPath(locked, 0500);
+    const struct {
+        const char* name;
+        std::function<void()> body;
+    } cases[] = {
+        {"a replace",
+         [&] {
+             platform::replaceFileAtomically(path, "new\r\n");
+         }},
+        {"a new file",
+         [&] {
+             platform::replaceFileAtomically(path + QStringLiteral(".new"), "x");
+         }},
+        {"a replace that fails",
+         [&] {
+             const testsupport::FileSizeLimit full(2);
+             throwsError([&] { platform::replaceFileAtomically(path, "longer\r\n"); });
+         }},
+        {"a replace of a missing folder",
+         [&] {
+             throwsError([&] { platform::replaceFileAtomically(path + "/x/y", "x"); });
+         }},
+        {"a rewrite in place",
+         [&] {
+             const testsupport::WithoutFileRightsOverride asAUser;
+             platform::replaceFileAtomically(locked + QStringLiteral("/f.ini"), "new\r\n");
+         }},
+        {"a rewrite in place that fails",
+         [&] {
+             const testsupport::WithoutFileRightsOverride asAUser;
+             const testsupport::FileSizeLimit full(2);
+             throwsError([&] {
+                 platform::replaceFileAtomically(locked + QStringLiteral("/f.ini"), "longer\r\n");
+             });
+         }},
+        {"an append",
+         [&] {
+             platform::appendToFile(path, {"two\r\n"}, testJoint);
+         }},
+        {"an append that fails",
+         [&] {
+             const testsupport::FileSizeLimit full(2);
+             platform::appendToFile(path, {"two\r\n"}, testJoint);
+         }},
+        {"an append to nothing",
+         [&] {
+             platform::appendToFile(path + QStringLiteral(".none"), {"two\r\n"});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = testsupport::openDescriptorCount();
+        c.body();
+        EXPECT_EQ(testsupport::openDescriptorCount(), before);
+    }
+    chmodPath(locked, 0700);
 }
 
 // A file that may only be appended to (chattr +a) takes appends, and no replace: neither
@@ -518,7 +1080,7 @@ TEST(FileWriting, AnAppendOnlyFileTakesAppendsAndNoReplace) {
     const QStringList before = treeOf(dir.path());
     EXPECT_TRUE(throwsError([&] { platform::replaceFileAtomically(path, "new\r\n"); }));
     EXPECT_EQ(treeOf(dir.path()), before);
-    EXPECT_TRUE(platform::appendToFile(path, 5, "two\r\n"));
+    EXPECT_EQ(platform::appendToFile(path, {"two\r\n"}).appended, 1);
     EXPECT_EQ(readFile(path), QByteArray("one\r\ntwo\r\n"));
 }
 

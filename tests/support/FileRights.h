@@ -1,13 +1,18 @@
 #pragma once
 
+#include "FullDisk.h"
+
 #include <QFile>
 #include <QString>
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -37,20 +42,21 @@ private:
     bool active_ = false;
 };
 
-// While it lives, a file may only be appended to (chattr +a), as a log an administrator
-// keeps may be. Setting the flag needs the right to (root, as CI runs the tests) and a
-// file system that knows it; isSet() tells whether it could be set.
-class AppendOnly {
+// While it lives, a file or folder carries an inode flag (chattr): append-only (a file
+// only appended to, a folder only added to), as a log an administrator keeps may be, or
+// immutable. Setting it needs the right to (root, as CI runs the tests) and a file
+// system that knows it; isSet() tells whether it could be set.
+class InodeFlag {
 public:
-    explicit AppendOnly(const QString& path) : path_(QFile::encodeName(path)) {
+    InodeFlag(const QString& path, int flag) : path_(QFile::encodeName(path)), flag_(flag) {
         set_ = change(true);
     }
-    ~AppendOnly() {
+    ~InodeFlag() {
         if (set_)
             change(false);
     }
-    AppendOnly(const AppendOnly&) = delete;
-    AppendOnly& operator=(const AppendOnly&) = delete;
+    InodeFlag(const InodeFlag&) = delete;
+    InodeFlag& operator=(const InodeFlag&) = delete;
 
     bool isSet() const { return set_; }
 
@@ -62,7 +68,7 @@ private:
         int flags = 0;
         bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
         if (done) {
-            flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+            flags = on ? flags | flag_ : flags & ~flag_;
             done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
         }
         ::close(fd);
@@ -70,7 +76,31 @@ private:
     }
 
     QByteArray path_;
+    int flag_;
     bool set_ = false;
 };
+
+class AppendOnly : public InodeFlag {
+public:
+    explicit AppendOnly(const QString& path) : InodeFlag(path, FS_APPEND_FL) {}
+};
+
+class Immutable : public InodeFlag {
+public:
+    explicit Immutable(const QString& path) : InodeFlag(path, FS_IMMUTABLE_FL) {}
+};
+
+// Runs body in a child process of the test as another user, with that primary group and
+// those supplementary groups, and returns its exit code as runInChildProcess() does (2
+// when the child could not become that user).
+inline int runAsUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
+                     const std::function<void()>& body) {
+    return runInChildProcess([&] {
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0)
+            std::_Exit(2);
+        body();
+    });
+}
 
 } // namespace testsupport

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QDir>
+#include <QFile>
+#include <QString>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +37,38 @@ private:
     rlimit saved_{};
     void (*previous_)(int) = nullptr;
 };
+
+// Fills the disk that holds the folder with a file ("filler" in it) until no byte more
+// fits, then frees `room` bytes (whole pages) again by removing a file that took them.
+// Returns the filler's path: removing it frees the disk.
+inline QString fillDisk(const QString& folder, qint64 room = 0) {
+    const QString filler = QDir(folder).filePath(QStringLiteral("filler"));
+    const QString spare = QDir(folder).filePath(QStringLiteral("room"));
+    const auto fill = [](const QString& path, qint64 limit) {
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        const QByteArray block(64 * 1024, 'f');
+        qint64 step = block.size();
+        for (qint64 left = limit; left > 0 && step > 0;) {
+            const ssize_t n = ::write(fd, block.constData(), size_t(qMin(step, left)));
+            if (n > 0) {
+                left -= n;
+                continue;
+            }
+            // The disk has no room for that much: go on in smaller steps until a single
+            // byte does not fit.
+            step /= 2;
+        }
+        ::close(fd);
+    };
+    if (room > 0)
+        fill(spare, room);
+    fill(filler, std::numeric_limits<qint64>::max());
+    QFile::remove(spare);
+    return filler;
+}
 
 // Runs body in a child process of the test, which then ends as the program would (no
 // clean-up of its own), and returns its exit code: 0 when body returned, 1 when it

@@ -13,24 +13,28 @@ namespace testsupport {
 
 // A file system of the test's own (tmpfs), mounted at a folder in a mount namespace of
 // the calling thread's own, so that nothing outside the test program sees it and it
-// goes with the program: a small disk, or one with a mount option such as nosymfollow.
-// Mounting needs the right to (root, as CI runs the tests); mounted() tells whether it
-// could be made, why() why not.
+// goes with the program: a small disk, or one with a mount option such as nosymfollow;
+// or a file mounted over another's name, as containers put a file of the host's in
+// place. Mounting needs the right to (root, as CI runs the tests); mounted() tells
+// whether it could be made, why() why not.
 class PrivateMount {
 public:
     PrivateMount(const QString& at, const QByteArray& options, unsigned long flags = 0)
         : at_(QFile::encodeName(at)) {
         QDir().mkpath(at);
-        // A new namespace passes its mounts on to the one it came from until they are
-        // made private.
-        if (::unshare(CLONE_NEWNS) != 0)
-            fail("unshare");
-        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            fail("making the mounts private");
-        else if (::mount("tmpfs", at_.constData(), "tmpfs", flags, options.constData()) != 0)
+        if (makePrivate() &&
+            ::mount("tmpfs", at_.constData(), "tmpfs", flags, options.constData()) != 0)
             fail("mount");
-        else
-            mounted_ = true;
+        mounted_ = why_.isEmpty();
+    }
+    struct BindOf {
+        QString from;
+    };
+    PrivateMount(const QString& at, const BindOf& bind) : at_(QFile::encodeName(at)) {
+        if (makePrivate() && ::mount(QFile::encodeName(bind.from).constData(), at_.constData(),
+                                     nullptr, MS_BIND, nullptr) != 0)
+            fail("mount --bind");
+        mounted_ = why_.isEmpty();
     }
     ~PrivateMount() {
         if (mounted_)
@@ -43,6 +47,15 @@ public:
     QString why() const { return why_; }
 
 private:
+    // A new namespace passes its mounts on to the one it came from until they are made
+    // private.
+    bool makePrivate() {
+        if (::unshare(CLONE_NEWNS) != 0)
+            fail("unshare");
+        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            fail("making the mounts private");
+        return why_.isEmpty();
+    }
     void fail(const char* step) {
         why_ = QStringLiteral("%1: %2").arg(QLatin1String(step),
                                             QString::fromLocal8Bit(std::strerror(errno)));

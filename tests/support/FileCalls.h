@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+// The file calls that the code under test makes on this thread while this lives: the
+// test program's own fsync(), renameat() and write(), placed before the C library's,
+// note each flush (of a file or a folder), each rename and the bytes handed to each
+// write to a regular file. A replace is durable only when the new file is flushed before
+// the rename and the folder that holds the name after it; a test can tell whether it
+// was, and what a failing write cost.
+class FileCalls {
+public:
+    enum class Kind { FileFlush, FolderFlush, Rename };
+    struct Call {
+        Kind kind;
+        dev_t device; // of the file flushed or renamed, or of the folder flushed
+        ino_t inode;
+    };
+
+    FileCalls();
+    ~FileCalls();
+    FileCalls(const FileCalls&) = delete;
+    FileCalls& operator=(const FileCalls&) = delete;
+
+    // Every flush and rename, in order.
+    const std::vector<Call>& calls() const;
+    // How many folders were flushed, and whether this one (as it is now) was among them.
+    int folderFlushes() const;
+    bool flushedFolder(const QString& folder) const;
+    // Where a flush or rename of the file (or folder) now at path stands among calls(),
+    // or -1.
+    int indexOf(Kind kind, const QString& path) const;
+    // Bytes handed to write() for regular files, failed writes included.
+    qint64 bytesHandedToWrite() const;
+
+    // While set, fallocate() fails with EOPNOTSUPP, as on file systems that cannot take
+    // space ahead (NFS, FUSE, older ZFS).
+    void setFallocateUnsupported(bool unsupported);
+};
+
+// The descriptors this process holds open: a file call that leaks one on some path
+// shows here long before the process runs out of them.
+int openDescriptorCount();
+
+// Counts the temporary files of replaces made in a folder while it lives (inotify), so
+// that a test sees those that were removed again too.
+class TemporaryFilesMade {
+public:
+    explicit TemporaryFilesMade(const QString& folder);
+    ~TemporaryFilesMade();
+    TemporaryFilesMade(const TemporaryFilesMade&) = delete;
+    TemporaryFilesMade& operator=(const TemporaryFilesMade&) = delete;
+    bool watching() const { return fd_ >= 0; }
+    int count();
+
+private:
+    int fd_ = -1;
+    int count_ = 0;
+};
+
+} // namespace testsupport
