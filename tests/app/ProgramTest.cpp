@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -20,6 +21,32 @@ QProcessEnvironment environmentWithDocuments(const QString& documents) {
     // The online probe goes to a loopback port nobody listens on: the test stays offline.
     env.insert(QStringLiteral("SOLMIRA_PROBE_URL"), QStringLiteral("http://127.0.0.1:9/"));
     return env;
+}
+
+// Start-up is behind the program once the settings have placed the window: a close
+// then saves the window's position.
+bool waitForSettingsLoaded(const QString& log) {
+    return waitUntil(
+        [&] {
+            return readLines(log).join(u'\n').contains(
+                QStringLiteral("Completed loading settings."));
+        },
+        std::chrono::seconds(30));
+}
+
+// The program ended as closing its window ends it: its last log line says so and the
+// close saved the window's position.
+void expectEndedCleanly(QProcess& program, const QString& docs) {
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QStringList lines = readLines(docs + QStringLiteral("/Solmira/solmiro.log"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral(" - Solmira is shutting down.")))
+        << lines.back().toStdString();
+    const QString ini =
+        QString::fromLatin1(testsupport::readFile(docs + QStringLiteral("/Solmira/solmiro.ini")));
+    EXPECT_TRUE(ini.contains(QStringLiteral("MainFormLastXPos=")));
 }
 
 struct EndingSignal {
@@ -47,29 +74,83 @@ TEST_P(ProgramAskedToEnd, StartsWritesItsBannerAndShutsDownCleanly) {
     EXPECT_TRUE(lines[0].endsWith(QString(97, u'*')));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" - Solmira (1.0.0.0) is starting up.")));
 
-    // Once the settings have placed the window, the close saves its position.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return readLines(log).join(u'\n').contains(
-                QStringLiteral("Completed loading settings."));
-        },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(waitForSettingsLoaded(log));
     ASSERT_EQ(::kill(pid_t(program.processId()), GetParam().number), 0);
-    ASSERT_TRUE(program.waitForFinished(30000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    lines = readLines(log);
-    EXPECT_TRUE(lines.back().endsWith(QStringLiteral(" - Solmira is shutting down.")));
-    // The close saved the window's position.
-    const QString ini = QString::fromLatin1(
-        testsupport::readFile(docs.path() + QStringLiteral("/Solmira/solmiro.ini")));
-    EXPECT_TRUE(ini.contains(QStringLiteral("MainFormLastXPos=")));
+    expectEndedCleanly(program, docs.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramAskedToEnd,
                          ::testing::Values(EndingSignal{"SIGTERM", SIGTERM},
                                            EndingSignal{"SIGINT", SIGINT},
                                            EndingSignal{"SIGHUP", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The signals whose disposition the kernel reports in the process's status under
+// `field`: "SigIgn" for ignored, "SigCgt" for caught by a handler.
+bool signalIn(qint64 pid, const char* field, int number) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return (line.mid(prefix.size()).trimmed().toULongLong(nullptr, 16) >> (number - 1)) &
+                   1U;
+    }
+    return false;
+}
+
+struct IgnoredSignal {
+    const char* name;
+    int number;
+    int endedBy; // a signal the program still ends on
+};
+
+void PrintTo(const IgnoredSignal& signal, std::ostream* os) {
+    *os << signal.name;
+}
+
+// Started under nohup (SIGHUP ignored), as a background job of a script (SIGINT
+// ignored), or with SIGTERM ignored: the program keeps what it was given and ends on
+// the other signals as ever.
+class ProgramStartedWithASignalIgnored : public ::testing::TestWithParam<IgnoredSignal> {};
+
+TEST_P(ProgramStartedWithASignalIgnored, KeepsIgnoringItAndEndsCleanlyOnAnother) {
+    QTemporaryDir docs;
+    QProcess program;
+    program.setProcessEnvironment(environmentWithDocuments(docs.path()));
+    program.setWorkingDirectory(docs.path());
+    const int ignored = GetParam().number;
+    // An ignored signal stays ignored across exec, as nohup and the shell rely on.
+    program.setChildProcessModifier([ignored] {
+        for (const int number : {SIGTERM, SIGINT, SIGHUP})
+            ::signal(number, number == ignored ? SIG_IGN : SIG_DFL);
+    });
+    program.start(QStringLiteral(SOLMIRO_EXECUTABLE), {});
+    ASSERT_TRUE(program.waitForStarted());
+    const qint64 pid = program.processId();
+    ASSERT_TRUE(waitForSettingsLoaded(docs.path() + QStringLiteral("/Solmira/solmiro.log")));
+
+    // An ignored signal is discarded, never delivered, so there is no sign of its
+    // arrival to wait for: the test reads the disposition the kernel reports (the
+    // handlers were set before start-up began), and then sees that nothing more happens.
+    EXPECT_TRUE(signalIn(pid, "SigIgn", ignored));
+    EXPECT_FALSE(signalIn(pid, "SigCgt", ignored));
+    ASSERT_EQ(::kill(pid_t(pid), ignored), 0);
+    // Only the "nothing more happens" check: a program that caught the signal would be
+    // gone well within this.
+    EXPECT_FALSE(program.waitForFinished(1000));
+    ASSERT_EQ(program.state(), QProcess::Running) << "exit code " << program.exitCode();
+
+    EXPECT_TRUE(signalIn(pid, "SigCgt", GetParam().endedBy));
+    ASSERT_EQ(::kill(pid_t(pid), GetParam().endedBy), 0);
+    expectEndedCleanly(program, docs.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramStartedWithASignalIgnored,
+                         ::testing::Values(IgnoredSignal{"SIGHUP", SIGHUP, SIGTERM},
+                                           IgnoredSignal{"SIGINT", SIGINT, SIGTERM},
+                                           IgnoredSignal{"SIGTERM", SIGTERM, SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Program, WithoutADocumentsFolderItEndsWritingNothing) {
