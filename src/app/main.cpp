@@ -55,6 +55,10 @@ void closeOnTerminationSignals(QObject* context) {
 }
 
 int Solmiro(int argc, char** argv) {
+    // Under a file-size limit (ulimit -f) the first write past it would end the program
+    // (SIGXFSZ) and leave the log in half a line. Ignored, the write fails with EFBIG
+    // instead, which the file code takes as it takes a full disk. Before any write of Qt's.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The windows are laid out in pixels and shown as laid out.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

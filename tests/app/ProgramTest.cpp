@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -152,6 +153,64 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramStartedWithASignalIgnored,
                                            IgnoredSignal{"SIGINT", SIGINT, SIGTERM},
                                            IgnoredSignal{"SIGTERM", SIGTERM, SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Under a file-size limit (ulimit -f) a write past it fails; the program runs on, and
+// its log, cut back after the failed append, ends in a whole line.
+TEST(Program, RunsOnUnderAFileSizeLimitAndItsLogEndsInAWholeLine) {
+    constexpr qint64 limit = 100 * 1024;
+    QTemporaryDir docs;
+    const QString work = docs.path() + QStringLiteral("/Solmira/");
+    ASSERT_TRUE(QDir().mkpath(work));
+    // An old log written as the program writes it, 200 bytes short of the limit: fewer
+    // than start-up's lines take.
+    QByteArray old;
+    for (int i = 0; old.size() < limit - 300; ++i)
+        old += QStringLiteral("2020/01/02 03:04:05:%1 - An old line\r\n")
+                   .arg(i % 1000, 3, 10, QChar(u'0'))
+                   .toLatin1();
+    old += "2020/01/02 03:04:06:000 - " + QByteArray(limit - 200 - old.size() - 28, 'x') + "\r\n";
+    ASSERT_EQ(old.size(), limit - 200);
+    const QString log = work + QStringLiteral("solmiro.log");
+    testsupport::writeFile(log, old);
+
+    QProcess program;
+    program.setProcessEnvironment(environmentWithDocuments(docs.path()));
+    program.setWorkingDirectory(docs.path());
+    program.setChildProcessModifier([] {
+        // The program must ignore SIGXFSZ itself, not inherit the test's ignoring it.
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit fsize{};
+        ::getrlimit(RLIMIT_FSIZE, &fsize);
+        fsize.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &fsize);
+    });
+    program.start(QStringLiteral(SOLMIRO_EXECUTABLE), {});
+    ASSERT_TRUE(program.waitForStarted());
+
+    // The failed online probe goes to the day's error log from the message loop, after
+    // start-up has written its lines to the log (or tried to).
+    const QString errorLogs = work + QStringLiteral("Error Logs");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return program.state() == QProcess::NotRunning ||
+                   !QDir(errorLogs).entryList(QDir::Files).isEmpty();
+        },
+        std::chrono::seconds(30)));
+    ASSERT_EQ(program.state(), QProcess::Running)
+        << "exit status " << program.exitStatus() << ", code " << program.exitCode();
+    // Start-up wrote past the limit: its last lines wait in memory.
+    EXPECT_FALSE(
+        readLines(log).join(u'\n').contains(QStringLiteral("Completed loading settings.")));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QByteArray written = testsupport::readFile(log);
+    EXPECT_LE(written.size(), limit);
+    EXPECT_TRUE(written.startsWith(old));
+    EXPECT_TRUE(written.endsWith("\r\n")) << written.right(80).toStdString();
+}
 
 TEST(Program, WithoutADocumentsFolderItEndsWritingNothing) {
     QTemporaryDir scratch;
