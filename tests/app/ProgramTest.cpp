@@ -24,6 +24,17 @@ QProcessEnvironment environmentWithDocuments(const QString& documents) {
     return env;
 }
 
+// The program starts with SIGTERM, SIGINT and SIGHUP as they are by default but for
+// `ignored` (0: none), whatever the tests were started with: an ignored signal stays
+// ignored across exec (that is how nohup works), and the program keeps it so.
+void startWithTerminationSignals(QProcess& program, int ignored = 0) {
+    program.setChildProcessModifier([ignored] {
+        for (const int number : {SIGTERM, SIGINT, SIGHUP})
+            ::signal(number, number == ignored ? SIG_IGN : SIG_DFL);
+    });
+    program.start(QStringLiteral(SOLMIRO_EXECUTABLE), {});
+}
+
 // Start-up is behind the program once the settings have placed the window: a close
 // then saves the window's position.
 bool waitForSettingsLoaded(const QString& log) {
@@ -67,7 +78,7 @@ TEST_P(ProgramAskedToEnd, StartsWritesItsBannerAndShutsDownCleanly) {
     QTemporaryDir docs;
     QProcess program;
     program.setProcessEnvironment(environmentWithDocuments(docs.path()));
-    program.start(QStringLiteral(SOLMIRO_EXECUTABLE), {});
+    startWithTerminationSignals(program);
     ASSERT_TRUE(program.waitForStarted());
     const QString log = docs.path() + QStringLiteral("/Solmira/solmiro.log");
     ASSERT_TRUE(waitUntil([&] { return readLines(log).size() >= 2; }, std::chrono::seconds(30)));
@@ -122,12 +133,7 @@ TEST_P(ProgramStartedWithASignalIgnored, KeepsIgnoringItAndEndsCleanlyOnAnother)
     program.setProcessEnvironment(environmentWithDocuments(docs.path()));
     program.setWorkingDirectory(docs.path());
     const int ignored = GetParam().number;
-    // An ignored signal stays ignored across exec, as nohup and the shell rely on.
-    program.setChildProcessModifier([ignored] {
-        for (const int number : {SIGTERM, SIGINT, SIGHUP})
-            ::signal(number, number == ignored ? SIG_IGN : SIG_DFL);
-    });
-    program.start(QStringLiteral(SOLMIRO_EXECUTABLE), {});
+    startWithTerminationSignals(program, ignored);
     ASSERT_TRUE(program.waitForStarted());
     const qint64 pid = program.processId();
     ASSERT_TRUE(waitForSettingsLoaded(docs.path() + QStringLiteral("/Solmira/solmiro.log")));
