@@ -27,7 +27,10 @@ void onTerminationSignal(int) {
 
 // The session asking the program to end (SIGTERM), Ctrl+C in its terminal (SIGINT) or
 // the terminal it was started from being closed (SIGHUP) is treated like the user
-// closing the main window, so that the position is saved and the log closed.
+// closing the main window, so that the position is saved and the log closed. A signal
+// that was ignored when the program started stays ignored: that is how the user asked
+// for it to outlive its terminal (nohup) or to leave Ctrl+C to the script that started
+// it in the background.
 void closeOnTerminationSignals(QObject* context) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
@@ -44,12 +47,18 @@ void closeOnTerminationSignals(QObject* context) {
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction current {};
+        if (sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            sigaction(number, &action, nullptr);
+    }
 }
 
 int Solmiro(int argc, char** argv) {
+    // Under a file-size limit (ulimit -f) the first write past it would end the program
+    // (SIGXFSZ) and leave the log in half a line. Ignored, the write fails with EFBIG
+    // instead, which the file code takes as it takes a full disk. Before any write of Qt's.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The windows are laid out in pixels and shown as laid out.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
