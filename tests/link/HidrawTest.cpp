@@ -12,6 +12,7 @@
 #include "support/HidrawTestbed.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -73,12 +74,23 @@ public:
     bool CheckOnline() override { return false; }
 };
 
+// One documents folder for all the tests here, emptied before each. It and the HID
+// backend's choice are in the environment before the first testbed: from then on umockdev's
+// threads read the environment at any moment, and a test may not add a name to it.
+QTemporaryDir& documents() {
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/hidraw_tests-XXXXXX"));
+    return folder;
+}
+
+const testsupport::ProgramEnvironment hidrawEnvironment([] {
+    qputenv("SOLMIRA_DOCUMENTS", documents().path().toUtf8());
+    // No virtual bus: the system's hidraw devices, which are the testbed's.
+    qputenv("SOLMIRA_HID_SOCKET", QByteArray());
+});
+
 class Hidraw : public ::testing::Test {
 protected:
     HidrawTestbed testbed; // outlives the program
-    QTemporaryDir docs;
-    std::optional<testsupport::ScopedEnv> docsEnv;
-    std::optional<testsupport::ScopedEnv> socketEnv;
     std::optional<testsupport::ScopedFormatSettings> regional;
     std::unique_ptr<HidrawMain> main;
 
@@ -86,12 +98,12 @@ protected:
         QString why;
         // Without the preload the program would see this machine's devices.
         ASSERT_TRUE(HidrawTestbed::active(why)) << why.toStdString();
+        // What the program wrote there in one test is not the next one's.
+        const QString docs = documents().path();
+        ASSERT_TRUE(QDir(docs).removeRecursively() && QDir().mkpath(docs)) << docs.toStdString();
         platform::resetTerminatedForTests();
         TThrdCommand::SetWaitForTests({40, 5ms});
         regional.emplace(platform::FormatSettings{u'.', u'/', u':'});
-        docsEnv.emplace("SOLMIRA_DOCUMENTS", docs.path().toUtf8());
-        // No virtual bus: the system's hidraw devices, which are the testbed's.
-        socketEnv.emplace("SOLMIRA_HID_SOCKET", QByteArray());
     }
     void TearDown() override {
         main.reset();
