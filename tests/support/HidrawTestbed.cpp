@@ -1,5 +1,7 @@
 #include "HidrawTestbed.h"
 
+#include "TestSupport.h"
+
 #include <QFile>
 #include <QStringList>
 #include <atomic>
@@ -193,6 +195,27 @@ void noteIdleWait(int fd) {
             ++state->idleWaits;
 }
 
+// Before the first testbed the name leads nowhere, so the preload shows an empty sysfs
+// rather than this machine's.
+const ProgramEnvironment umockdevDir([] {
+    if (!qEnvironmentVariableIsSet("UMOCKDEV_DIR"))
+        qputenv("UMOCKDEV_DIR", "/nonexistent/solmira-tests/no-testbed");
+});
+
+// Testbeds that have served. Finalizing one takes UMOCKDEV_DIR out of the environment while
+// its worker and GLib's threads still run, so that waits until the program ends.
+struct Served {
+    std::vector<UMockdevTestbed*> testbeds;
+    ~Served() {
+        for (UMockdevTestbed* testbed : testbeds)
+            g_object_unref(testbed);
+    }
+};
+Served& served() {
+    static Served testbeds;
+    return testbeds;
+}
+
 QString hex(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex());
 }
@@ -308,7 +331,8 @@ HidrawTestbed::HidrawTestbed() : impl_(std::make_unique<Impl>()) {
 HidrawTestbed::~HidrawTestbed() {
     for (const auto& state : impl_->nodes)
         impl_->detach(*state);
-    g_object_unref(impl_->testbed);
+    // The next testbed's UMOCKDEV_DIR takes the program's eyes off this one.
+    served().testbeds.push_back(impl_->testbed);
 }
 
 bool HidrawTestbed::active(QString& why) {
