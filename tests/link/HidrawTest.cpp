@@ -110,6 +110,7 @@ protected:
         frmMain = nullptr;
         TThrdCommand::SetWaitForTests({200, 10ms});
         platform::resetTerminatedForTests();
+        EXPECT_EQ(testsupport::takeEnvironmentNameChanges(), QStringList());
     }
 
     void startProgram() {
@@ -136,6 +137,24 @@ protected:
         return waitUntil([&] { return !main->pnlGridV->text().isEmpty() && !sending(); });
     }
 };
+
+// umockdev sets UMOCKDEV_DIR when it makes a testbed, after it has started the testbed's
+// worker thread, and takes it out again when the testbed goes; that thread, GLib's own and
+// the program's read the environment at any moment. Testbeds that come one after another,
+// as the tests' do, must leave the names in the environment as they are (a name that comes
+// or goes moves the array under their getenv()), and the program must see the newest.
+TEST(HidrawTestbeds, OneAfterAnotherChangeNoNameInTheEnvironmentAndTheNewestIsSeen) {
+    QString why;
+    ASSERT_TRUE(HidrawTestbed::active(why)) << why.toStdString();
+    for (const HidrawSpec& spec : {inverter(), keyboard()}) {
+        HidrawTestbed testbed;
+        testbed.plug(spec);
+        EXPECT_EQ(QDir(QStringLiteral("/sys/class/hidraw"))
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("hidraw%1").arg(spec.node)});
+    }
+    EXPECT_EQ(testsupport::takeEnvironmentNameChanges(), QStringList());
+}
 
 TEST_F(Hidraw, TheInverterIsCheckedOutAndAForeignDeviceListedAndLeftAlone) {
     HidrawNode inv = testbed.plug(inverter());

@@ -202,6 +202,25 @@ const ProgramEnvironment umockdevDir([] {
         qputenv("UMOCKDEV_DIR", "/nonexistent/solmira-tests/no-testbed");
 });
 
+// Never destroyed: umockdev changes the environment when the testbeds are finalized, as the
+// program ends.
+struct NameChanges {
+    std::mutex mutex;
+    bool noting = false; // from the first testbed on
+    QStringList changes;
+};
+NameChanges& nameChanges() {
+    static auto* const changes = new NameChanges;
+    return *changes;
+}
+
+void noteNameChange(QChar sign, QByteArrayView name) {
+    NameChanges& changes = nameChanges();
+    std::lock_guard lock(changes.mutex);
+    if (changes.noting)
+        changes.changes << QString(sign) + QString::fromLocal8Bit(name);
+}
+
 // Testbeds that have served. Finalizing one takes UMOCKDEV_DIR out of the environment while
 // its worker and GLib's threads still run, so that waits until the program ends.
 struct Served {
@@ -325,6 +344,11 @@ struct HidrawTestbed::Impl {
 };
 
 HidrawTestbed::HidrawTestbed() : impl_(std::make_unique<Impl>()) {
+    {
+        NameChanges& changes = nameChanges();
+        std::lock_guard lock(changes.mutex);
+        changes.noting = true;
+    }
     impl_->testbed = umockdev_testbed_new();
 }
 
@@ -482,6 +506,12 @@ QByteArray HidrawTestbed::keyboardDescriptor() {
                                "658100c0");
 }
 
+QStringList takeEnvironmentNameChanges() {
+    NameChanges& changes = nameChanges();
+    std::lock_guard lock(changes.mutex);
+    return std::exchange(changes.changes, {});
+}
+
 ScopedNoFileAccessOverride::ScopedNoFileAccessOverride() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};
@@ -520,4 +550,38 @@ extern "C" int poll(pollfd* fds, nfds_t count, int timeout) {
         errno = saved;
     }
     return result;
+}
+
+// umockdev's testbed changes the environment through setenv() and unsetenv(), Qt through
+// those too. Defined here, they come before the C library's for every caller in the test
+// program, so that the testbed can note each name that comes or goes; a value that
+// changes is no matter (glibc writes the new pointer in place and frees nothing).
+extern "C" int setenv(const char* name, const char* value, int replace) noexcept {
+    using SetEnv = int (*)(const char*, const char*, int);
+    static const auto next = reinterpret_cast<SetEnv>(dlsym(RTLD_NEXT, "setenv"));
+    if (name && !getenv(name))
+        testsupport::noteNameChange(u'+', name);
+    return next(name, value, replace);
+}
+
+extern "C" int unsetenv(const char* name) noexcept {
+    using UnsetEnv = int (*)(const char*);
+    static const auto next = reinterpret_cast<UnsetEnv>(dlsym(RTLD_NEXT, "unsetenv"));
+    if (getenv(name))
+        testsupport::noteNameChange(u'-', name);
+    return next(name);
+}
+
+// glibc's putenv() takes a name without "=" out.
+extern "C" int putenv(char* string) noexcept {
+    using PutEnv = int (*)(char*);
+    static const auto next = reinterpret_cast<PutEnv>(dlsym(RTLD_NEXT, "putenv"));
+    const char* equals = std::strchr(string, '=');
+    const QByteArray name = equals ? QByteArray(string, equals - string) : QByteArray(string);
+    const bool present = getenv(name.constData()) != nullptr;
+    if (equals && !present)
+        testsupport::noteNameChange(u'+', name);
+    else if (!equals && present)
+        testsupport::noteNameChange(u'-', name);
+    return next(string);
 }

@@ -18,6 +18,8 @@
 // a new array when it adds a name and frees the old one under their getenv(), but only
 // writes the new value's pointer when the name is there. So UMOCKDEV_DIR is in the
 // environment from main() on, and testbeds are finalized only when the program ends.
+// The test program's own setenv(), unsetenv() and putenv() note the names that came or went
+// after the first testbed, for the tests to check that there were none.
 
 #include <QByteArray>
 #include <QString>
@@ -101,6 +103,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The names added to the environment ("+NAME") or taken out of it ("-NAME") since the
+// program made its first testbed, in order, less those an earlier call returned.
+QStringList takeEnvironmentNameChanges();
 
 // Takes the calling thread's right to open files whatever their permissions (root has it)
 // away while it lives, so that a node nobody may open cannot be opened by the tests
