@@ -12,6 +12,7 @@
 #include "support/HidrawTestbed.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -73,12 +74,23 @@ public:
     bool CheckOnline() override { return false; }
 };
 
+// One documents folder for all the tests here, emptied before each. It and the HID
+// backend's choice are in the environment before the first testbed: from then on umockdev's
+// threads read the environment at any moment, and a test may not add a name to it.
+QTemporaryDir& documents() {
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/hidraw_tests-XXXXXX"));
+    return folder;
+}
+
+const testsupport::ProgramEnvironment hidrawEnvironment([] {
+    qputenv("SOLMIRA_DOCUMENTS", documents().path().toUtf8());
+    // No virtual bus: the system's hidraw devices, which are the testbed's.
+    qputenv("SOLMIRA_HID_SOCKET", QByteArray());
+});
+
 class Hidraw : public ::testing::Test {
 protected:
     HidrawTestbed testbed; // outlives the program
-    QTemporaryDir docs;
-    std::optional<testsupport::ScopedEnv> docsEnv;
-    std::optional<testsupport::ScopedEnv> socketEnv;
     std::optional<testsupport::ScopedFormatSettings> regional;
     std::unique_ptr<HidrawMain> main;
 
@@ -86,18 +98,19 @@ protected:
         QString why;
         // Without the preload the program would see this machine's devices.
         ASSERT_TRUE(HidrawTestbed::active(why)) << why.toStdString();
+        // What the program wrote there in one test is not the next one's.
+        const QString docs = documents().path();
+        ASSERT_TRUE(QDir(docs).removeRecursively() && QDir().mkpath(docs)) << docs.toStdString();
         platform::resetTerminatedForTests();
         TThrdCommand::SetWaitForTests({40, 5ms});
         regional.emplace(platform::FormatSettings{u'.', u'/', u':'});
-        docsEnv.emplace("SOLMIRA_DOCUMENTS", docs.path().toUtf8());
-        // No virtual bus: the system's hidraw devices, which are the testbed's.
-        socketEnv.emplace("SOLMIRA_HID_SOCKET", QByteArray());
     }
     void TearDown() override {
         main.reset();
         frmMain = nullptr;
         TThrdCommand::SetWaitForTests({200, 10ms});
         platform::resetTerminatedForTests();
+        EXPECT_EQ(testsupport::takeEnvironmentNameChanges(), QStringList());
     }
 
     void startProgram() {
@@ -124,6 +137,24 @@ protected:
         return waitUntil([&] { return !main->pnlGridV->text().isEmpty() && !sending(); });
     }
 };
+
+// umockdev sets UMOCKDEV_DIR when it makes a testbed, after it has started the testbed's
+// worker thread, and takes it out again when the testbed goes; that thread, GLib's own and
+// the program's read the environment at any moment. Testbeds that come one after another,
+// as the tests' do, must leave the names in the environment as they are (a name that comes
+// or goes moves the array under their getenv()), and the program must see the newest.
+TEST(HidrawTestbeds, OneAfterAnotherChangeNoNameInTheEnvironmentAndTheNewestIsSeen) {
+    QString why;
+    ASSERT_TRUE(HidrawTestbed::active(why)) << why.toStdString();
+    for (const HidrawSpec& spec : {inverter(), keyboard()}) {
+        HidrawTestbed testbed;
+        testbed.plug(spec);
+        EXPECT_EQ(QDir(QStringLiteral("/sys/class/hidraw"))
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("hidraw%1").arg(spec.node)});
+    }
+    EXPECT_EQ(testsupport::takeEnvironmentNameChanges(), QStringList());
+}
 
 TEST_F(Hidraw, TheInverterIsCheckedOutAndAForeignDeviceListedAndLeftAlone) {
     HidrawNode inv = testbed.plug(inverter());

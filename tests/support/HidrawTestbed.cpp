@@ -1,5 +1,7 @@
 #include "HidrawTestbed.h"
 
+#include "TestSupport.h"
+
 #include <QFile>
 #include <QStringList>
 #include <atomic>
@@ -193,6 +195,46 @@ void noteIdleWait(int fd) {
             ++state->idleWaits;
 }
 
+// Before the first testbed the name leads nowhere, so the preload shows an empty sysfs
+// rather than this machine's.
+const ProgramEnvironment umockdevDir([] {
+    if (!qEnvironmentVariableIsSet("UMOCKDEV_DIR"))
+        qputenv("UMOCKDEV_DIR", "/nonexistent/solmira-tests/no-testbed");
+});
+
+// Never destroyed: umockdev changes the environment when the testbeds are finalized, as the
+// program ends.
+struct NameChanges {
+    std::mutex mutex;
+    bool noting = false; // from the first testbed on
+    QStringList changes;
+};
+NameChanges& nameChanges() {
+    static auto* const changes = new NameChanges;
+    return *changes;
+}
+
+void noteNameChange(QChar sign, QByteArrayView name) {
+    NameChanges& changes = nameChanges();
+    std::lock_guard lock(changes.mutex);
+    if (changes.noting)
+        changes.changes << QString(sign) + QString::fromLocal8Bit(name);
+}
+
+// Testbeds that have served. Finalizing one takes UMOCKDEV_DIR out of the environment while
+// its worker and GLib's threads still run, so that waits until the program ends.
+struct Served {
+    std::vector<UMockdevTestbed*> testbeds;
+    ~Served() {
+        for (UMockdevTestbed* testbed : testbeds)
+            g_object_unref(testbed);
+    }
+};
+Served& served() {
+    static Served testbeds;
+    return testbeds;
+}
+
 QString hex(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex());
 }
@@ -302,13 +344,19 @@ struct HidrawTestbed::Impl {
 };
 
 HidrawTestbed::HidrawTestbed() : impl_(std::make_unique<Impl>()) {
+    {
+        NameChanges& changes = nameChanges();
+        std::lock_guard lock(changes.mutex);
+        changes.noting = true;
+    }
     impl_->testbed = umockdev_testbed_new();
 }
 
 HidrawTestbed::~HidrawTestbed() {
     for (const auto& state : impl_->nodes)
         impl_->detach(*state);
-    g_object_unref(impl_->testbed);
+    // The next testbed's UMOCKDEV_DIR takes the program's eyes off this one.
+    served().testbeds.push_back(impl_->testbed);
 }
 
 bool HidrawTestbed::active(QString& why) {
@@ -458,6 +506,12 @@ QByteArray HidrawTestbed::keyboardDescriptor() {
                                "658100c0");
 }
 
+QStringList takeEnvironmentNameChanges() {
+    NameChanges& changes = nameChanges();
+    std::lock_guard lock(changes.mutex);
+    return std::exchange(changes.changes, {});
+}
+
 ScopedNoFileAccessOverride::ScopedNoFileAccessOverride() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};
@@ -496,4 +550,38 @@ extern "C" int poll(pollfd* fds, nfds_t count, int timeout) {
         errno = saved;
     }
     return result;
+}
+
+// umockdev's testbed changes the environment through setenv() and unsetenv(), Qt through
+// those too. Defined here, they come before the C library's for every caller in the test
+// program, so that the testbed can note each name that comes or goes; a value that
+// changes is no matter (glibc writes the new pointer in place and frees nothing).
+extern "C" int setenv(const char* name, const char* value, int replace) noexcept {
+    using SetEnv = int (*)(const char*, const char*, int);
+    static const auto next = reinterpret_cast<SetEnv>(dlsym(RTLD_NEXT, "setenv"));
+    if (name && !getenv(name))
+        testsupport::noteNameChange(u'+', name);
+    return next(name, value, replace);
+}
+
+extern "C" int unsetenv(const char* name) noexcept {
+    using UnsetEnv = int (*)(const char*);
+    static const auto next = reinterpret_cast<UnsetEnv>(dlsym(RTLD_NEXT, "unsetenv"));
+    if (getenv(name))
+        testsupport::noteNameChange(u'-', name);
+    return next(name);
+}
+
+// glibc's putenv() takes a name without "=" out.
+extern "C" int putenv(char* string) noexcept {
+    using PutEnv = int (*)(char*);
+    static const auto next = reinterpret_cast<PutEnv>(dlsym(RTLD_NEXT, "putenv"));
+    const char* equals = std::strchr(string, '=');
+    const QByteArray name = equals ? QByteArray(string, equals - string) : QByteArray(string);
+    const bool present = getenv(name.constData()) != nullptr;
+    if (equals && !present)
+        testsupport::noteNameChange(u'+', name);
+    else if (!equals && present)
+        testsupport::noteNameChange(u'-', name);
+    return next(string);
 }

@@ -11,6 +11,15 @@
 // other, which hands out the report and takes the byte back. An unplugged node is hung
 // up, as the kernel does, so that poll() reports the hang-up. The test program's own
 // poll() stands before the C library's, to count the waits on a node that time out.
+//
+// umockdev sets UMOCKDEV_DIR when it makes a testbed, after it has started the testbed's
+// worker thread, and takes it out when it finalizes one; that thread, GLib's and the
+// program's read the environment at any moment. glibc's setenv() moves the environment to
+// a new array when it adds a name and frees the old one under their getenv(), but only
+// writes the new value's pointer when the name is there. So UMOCKDEV_DIR is in the
+// environment from main() on, and testbeds are finalized only when the program ends.
+// The test program's own setenv(), unsetenv() and putenv() note the names that came or went
+// after the first testbed, for the tests to check that there were none.
 
 #include <QByteArray>
 #include <QString>
@@ -94,6 +103,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The names added to the environment ("+NAME") or taken out of it ("-NAME") since the
+// program made its first testbed, in order, less those an earlier call returned.
+QStringList takeEnvironmentNameChanges();
 
 // Takes the calling thread's right to open files whatever their permissions (root has it)
 // away while it lives, so that a node nobody may open cannot be opened by the tests

@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     // unless a test says otherwise it waits for a virtual bus that never comes.
     if (!qEnvironmentVariableIsSet("SOLMIRA_HID_SOCKET"))
         qputenv("SOLMIRA_HID_SOCKET", "/nonexistent/solmira-tests/hid-bus");
+    // Here and nowhere later: no thread runs yet that could be reading the environment.
+    testsupport::ProgramEnvironment::apply();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

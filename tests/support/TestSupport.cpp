@@ -23,6 +23,24 @@ ScopedEnv::~ScopedEnv() {
         qunsetenv(name_.constData());
 }
 
+namespace {
+
+std::vector<std::function<void()>>& programEnvironments() {
+    static std::vector<std::function<void()>> sets;
+    return sets;
+}
+
+} // namespace
+
+ProgramEnvironment::ProgramEnvironment(std::function<void()> set) {
+    programEnvironments().push_back(std::move(set));
+}
+
+void ProgramEnvironment::apply() {
+    for (const auto& set : programEnvironments())
+        set();
+}
+
 MessageBoxRecorder::MessageBoxRecorder(int answer_) : answer(answer_) {
     previous_ = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
         boxes.push_back(r);

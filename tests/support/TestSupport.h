@@ -16,7 +16,11 @@
 
 namespace testsupport {
 
-// Sets (or unsets) an environment variable for the lifetime of the object.
+// Sets (or unsets) an environment variable for the lifetime of the object. Only while no
+// other thread of the test program runs: glibc's setenv() moves the environment to a new
+// array when it adds a name and frees the old one, which another thread's getenv() may be
+// walking, and unsetenv() shifts the entries under it. A program whose tests have threads
+// of their own sets what they share in a ProgramEnvironment instead.
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, std::optional<QByteArray> value);
@@ -27,6 +31,16 @@ public:
 private:
     QByteArray name_;
     std::optional<QByteArray> saved_;
+};
+
+// Environment variables that every test of one program shares, set once in main() before
+// the QApplication and before the first thread, over TestMain's defaults. Declared at
+// namespace scope in the test program; `set` runs then, with nothing else running.
+class ProgramEnvironment {
+public:
+    explicit ProgramEnvironment(std::function<void()> set);
+    // TestMain's: runs every program's `set`.
+    static void apply();
 };
 
 // Records the message boxes shown while it lives and answers each with `answer`.
