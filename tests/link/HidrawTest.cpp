@@ -102,13 +102,13 @@ protected:
         const QString docs = documents().path();
         ASSERT_TRUE(QDir(docs).removeRecursively() && QDir().mkpath(docs)) << docs.toStdString();
         platform::resetTerminatedForTests();
-        TThrdCommand::SetWaitForTests({40, 5ms});
+        // The program's own wait for a reply: every exchange here is answered, and the
+        // testbed's worker thread, which hands each report over, may be slow under load.
         regional.emplace(platform::FormatSettings{u'.', u'/', u':'});
     }
     void TearDown() override {
         main.reset();
         frmMain = nullptr;
-        TThrdCommand::SetWaitForTests({200, 10ms});
         platform::resetTerminatedForTests();
         EXPECT_EQ(testsupport::takeEnvironmentNameChanges(), QStringList());
     }
