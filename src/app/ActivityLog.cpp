@@ -115,8 +115,10 @@ void ActivityLog::save() {
     } catch (const std::exception&) {
         wholeFailedAt_ = platform::currentDateTime();
         // A trim that cannot be written leaves the file as it was, and the new lines
-        // still fit after it; the failure is logged with them.
-        appendUnsaved(path);
+        // still fit after it; the failure is logged with them. A name that held no file
+        // a moment ago takes no append either.
+        if (wholeDue)
+            appendUnsaved(path);
         throw;
     }
 }

@@ -40,12 +40,18 @@ protected:
     // Devices A and B on the bus, and the controller started and seeing both.
     void startWithTwoDevices() {
         ASSERT_TRUE(server.listen(socketPath));
-        server.plug(invsim::SimDevice{});
-        invsim::SimDevice second;
-        second.id = QStringLiteral("B");
-        server.plug(second);
+        plug("A");
+        plug("B");
         startController();
         ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("B")); }));
+    }
+    // A device as the bus announces it: its id and its report lengths.
+    void plug(const char* id, int out = 9, int in = 9) {
+        invsim::SimDevice device;
+        device.id = QLatin1String(id);
+        device.out = out;
+        device.in = in;
+        server.plug(device);
     }
     bool has(const QString& id) const {
         for (const auto& d : controller->devices())
@@ -284,16 +290,9 @@ TEST_F(VirtualBusTest, ReportsLongerThanHidrawOrTheDeviceAllowsAreRefusedAndLogg
     server.plug(invsim::SimDevice{});
     startController();
     ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("A")); }));
-    for (const Announcement& a : announcements) {
-        invsim::SimDevice device;
-        device.id = QLatin1String(a.id);
-        device.out = a.out;
-        device.in = a.in;
-        server.plug(device);
-    }
-    invsim::SimDevice last; // every announcement before it has been handled
-    last.id = QStringLiteral("Last");
-    server.plug(last);
+    for (const Announcement& a : announcements)
+        plug(a.id, a.out, a.in);
+    plug("Last"); // every announcement before it has been handled
     ASSERT_TRUE(waitUntil([&] { return has(QStringLiteral("Last")); }));
     for (const Announcement& a : announcements)
         EXPECT_EQ(has(QLatin1String(a.id)), a.plugged) << a.id;
@@ -348,13 +347,8 @@ TEST_F(VirtualBusTest, InputReportsAreHeldToTheInputLengthNotTheOutputLength) {
     };
     const std::vector<Lengths> devices = {{"ShortOut", 3, 9}, {"ShortIn", 9, 3}};
     ASSERT_TRUE(server.listen(socketPath));
-    for (const Lengths& l : devices) {
-        invsim::SimDevice device;
-        device.id = QLatin1String(l.id);
-        device.out = l.out;
-        device.in = l.in;
-        server.plug(device);
-    }
+    for (const Lengths& l : devices)
+        plug(l.id, l.out, l.in);
     startController();
     std::vector<QByteArray> reports;
     controller->setOnDeviceData(

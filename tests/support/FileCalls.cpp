@@ -113,10 +113,6 @@ int FileCalls::folderFlushes() const {
     return count;
 }
 
-bool FileCalls::flushedFolder(const QString& folder) const {
-    return indexOf(Kind::FolderFlush, folder) >= 0;
-}
-
 int FileCalls::indexOf(Kind kind, const QString& path) const {
     struct stat st {};
     if (!statOf(path, st))

@@ -28,9 +28,8 @@ public:
 
     // Every flush and rename, in order.
     const std::vector<Call>& calls() const;
-    // How many folders were flushed, and whether this one (as it is now) was among them.
+    // How many folders were flushed.
     int folderFlushes() const;
-    bool flushedFolder(const QString& folder) const;
     // Where a flush or rename of the file (or folder) now at path stands among calls(),
     // or -1.
     int indexOf(Kind kind, const QString& path) const;
