@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -32,18 +34,24 @@ constexpr int kNotRegularFile = -1;
 // Beside errno's codes: the file left its name while it was being written (someone
 // else moved, removed or replaced it).
 constexpr int kMovedAway = -2;
-// Beside errno's codes: the name leads elsewhere, and the kernel's record of where
-// (/proc) cannot be read.
-constexpr int kNoKernelRecord = -3;
+// Beside errno's codes: the way to the file leads through a link that neither the user
+// nor root made. (-4 is kAttributesNotKept.)
+constexpr int kForeignLink = -5;
+// The kernel's own limit of links followed on one way.
+constexpr int kMaxLinks = 40;
+// What a replace copies of a file at a time.
+constexpr qint64 kCopyBlock = 64 * 1024;
 
 QString describe(int code) {
     switch (code) {
     case kNotRegularFile:
         return QStringLiteral("Not a regular file");
     case kMovedAway:
-        return QStringLiteral("The file was moved or replaced while it was being written");
-    case kNoKernelRecord:
-        return QStringLiteral("Where the name leads cannot be found without /proc");
+        return QStringLiteral("The file was moved, replaced or cut short while it was being "
+                              "written");
+    case kForeignLink:
+        return QStringLiteral("It is reached through a link that another user made, and such "
+                              "a link is not followed");
     default:
         return QString::fromLocal8Bit(std::strerror(code));
     }
@@ -96,8 +104,9 @@ private:
 // may be never. A regular file then goes on without the flag, as any file would. A file
 // made by the open (O_CREAT) gets 0666 less the user's umask, or the folder's default
 // permissions, as any new file of the user's.
-int openRegularFile(const QByteArray& name, int flags, FileDescriptor& fd, struct stat& st) {
-    fd.reset(::open(name.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+int openRegularFile(int folder, const QByteArray& name, int flags, FileDescriptor& fd,
+                    struct stat& st) {
+    fd.reset(::openat(folder, name.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     if (fd.get() < 0)
         return errno;
     if (::fstat(fd.get(), &st) != 0)
@@ -110,6 +119,10 @@ int openRegularFile(const QByteArray& name, int flags, FileDescriptor& fd, struc
     if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
         return errno;
     return 0;
+}
+
+int openRegularFile(const QByteArray& name, int flags, FileDescriptor& fd, struct stat& st) {
+    return openRegularFile(AT_FDCWD, name, flags, fd, st);
 }
 
 // 0, or the error of the write that failed; `written` tells how many bytes went in.
@@ -139,6 +152,25 @@ int writeAt(int fd, qint64 offset, QByteArrayView bytes) {
     return writeAll(fd, bytes);
 }
 
+// 0, or the error of reading that many bytes at that offset of the file; a file that
+// someone else cut shorter meanwhile no longer holds what was to be kept of it.
+int readAt(int fd, qint64 offset, char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, data, size_t(size), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return kMovedAway;
+        data += n;
+        offset += n;
+        size -= n;
+    }
+    return 0;
+}
+
 bool unsupported(int code) {
     return code == EOPNOTSUPP || code == ENOSYS;
 }
@@ -157,13 +189,14 @@ int reserveSpace(int fd, qint64 size, int mode) {
     return 0;
 }
 
-// A folder that may be read can be flushed, listed and asked for its flags; one the
-// user may only pass through still takes the file's writes, unflushed.
-int openFolder(const QByteArray& folder, FileDescriptor& fd) {
-    fd.reset(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0)
-        fd.reset(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return fd.get() < 0 ? errno : 0;
+// 0, or EFBIG where a file of that size is more than this process may write (ulimit
+// -f). The kernel checks the limit at each write, not when room is taken ahead, so a
+// rewrite in place would otherwise stop part way, with the file torn.
+int fileSizeLimitFor(qint64 size) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return rlim_t(size) > limit.rlim_cur ? EFBIG : 0;
 }
 
 // The folder part of a name as the kernel reads it ("." for a bare name) and the last
@@ -186,62 +219,129 @@ bool holdsItself(int folder, const QByteArray& name, const struct stat& st) {
            S_ISREG(there.st_mode) && sameFile(there, st);
 }
 
-// The folder the kernel found an open file in, and the file's name there, so that what
-// is written, cleaned and flushed beside a file is beside that file, not beside what its
-// name looks like as text.
+// The folder a file is in, open, and the file's name there, so that what is written,
+// cleaned and flushed beside a file is beside that file, not beside what its name looks
+// like as text.
 struct Place {
-    int folder = -1; // one of the two below
+    FileDescriptor folder;
     QByteArray name;
-    FileDescriptor ownFolder;    // the folder part of the name, as the kernel opens it
-    QByteArray ownName;          // the last part of the name
-    FileDescriptor linkedFolder; // where a link led, when the name is one
 };
 
-// 0, or why the kernel's record of where an open file is (every link, "." and ".."
-// resolved as the open resolved them) cannot be read.
-int kernelRecordOf(int fd, QByteArray& real) {
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    real = QByteArray(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(link.constData(), real.data(), size_t(real.size()));
-    if (length < 0)
-        return kNoKernelRecord;
-    if (length >= real.size())
-        return ENAMETOOLONG;
-    real.truncate(length);
+// Where a walk along a name ends: at its last part (which need not exist yet: a name
+// with nothing under it, or a link pointing nowhere, is where a new file goes), at the
+// folder it names, or at that folder made, with its missing parents, where missing.
+enum class WalkTo { Entry, Folder, NewFolder };
+
+bool madeByUserOrRoot(const struct stat& link) {
+    return link.st_uid == ::geteuid() || link.st_uid == 0;
+}
+
+// The parts of a name pushed onto the stack of those still to walk, the first on top.
+void pushParts(QList<QByteArray>& stack, const QByteArray& name) {
+    const QList<QByteArray> parts = name.split('/');
+    for (auto part = parts.crbegin(); part != parts.crend(); ++part)
+        stack.append(*part);
+}
+
+bool onlyHereLeft(const QList<QByteArray>& stack) {
+    return std::all_of(stack.cbegin(), stack.cend(),
+                       [](const QByteArray& part) { return part.isEmpty() || part == "."; });
+}
+
+// 0, or why the way along the name cannot be taken. It is taken one part at a time from
+// open folders, each link read rather than left to the kernel to follow, so that every
+// link on the way is seen, and its maker checked, before it leads anywhere; ".." is the
+// parent of the folder reached, as the kernel takes it. Whatever the walk reaches is
+// reached through no link another user made.
+int walk(const QByteArray& name, WalkTo to, Place& place) {
+    constexpr int kPath = O_PATH | O_CLOEXEC;
+    QList<QByteArray> parts;
+    pushParts(parts, name);
+    FileDescriptor folder(::open(name.startsWith('/') ? "/" : ".", kPath | O_DIRECTORY));
+    if (folder.get() < 0)
+        return errno;
+    int links = 0;
+    while (!parts.isEmpty()) {
+        const QByteArray part = parts.takeLast();
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            folder.reset(::openat(folder.get(), "..", kPath | O_DIRECTORY));
+            if (folder.get() < 0)
+                return errno;
+            continue;
+        }
+        const bool last = to == WalkTo::Entry && onlyHereLeft(parts);
+        FileDescriptor entry(::openat(folder.get(), part.constData(), kPath | O_NOFOLLOW));
+        if (entry.get() < 0 && errno == ENOENT && to == WalkTo::NewFolder) {
+            if (::mkdirat(folder.get(), part.constData(), 0777) != 0 && errno != EEXIST)
+                return errno;
+            entry.reset(::openat(folder.get(), part.constData(), kPath | O_NOFOLLOW));
+        }
+        if (entry.get() < 0) {
+            if (errno != ENOENT || !last)
+                return errno;
+            place.folder.reset(folder.release());
+            place.name = part;
+            return 0;
+        }
+        struct stat st {};
+        if (::fstat(entry.get(), &st) != 0)
+            return errno;
+        if (S_ISLNK(st.st_mode)) {
+            if (!madeByUserOrRoot(st))
+                return kForeignLink;
+            if (++links > kMaxLinks)
+                return ELOOP;
+            QByteArray target(PATH_MAX, '\0');
+            const ssize_t length =
+                ::readlinkat(entry.get(), "", target.data(), size_t(target.size()));
+            if (length < 0)
+                return errno;
+            if (length == 0)
+                return ENOENT;
+            if (length >= target.size())
+                return ENAMETOOLONG;
+            target.truncate(length);
+            if (target.startsWith('/')) {
+                folder.reset(::open("/", kPath | O_DIRECTORY));
+                if (folder.get() < 0)
+                    return errno;
+            }
+            pushParts(parts, target);
+            continue;
+        }
+        if (last) {
+            place.folder.reset(folder.release());
+            place.name = part;
+            return 0;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return ENOTDIR;
+        folder.reset(entry.release());
+    }
+    if (to == WalkTo::Entry)
+        return EISDIR;
+    place.folder.reset(folder.release());
     return 0;
 }
 
-// Opens the folder part of the name. Whether that is where the file lives is told by
-// placeOf().
-void openOwnFolder(const QByteArray& name, Place& place) {
-    auto [folder, last] = splitName(name);
-    place.ownName = std::move(last);
-    openFolder(folder, place.ownFolder);
+// A folder reached by a walk may only be passed through until it is opened: one that
+// may be read can then be flushed, listed and asked for its flags. One the user may only
+// pass through still takes the file's writes, unflushed.
+void openForFlushing(Place& place) {
+    const int readable = ::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable >= 0)
+        place.folder.reset(readable);
 }
 
-// 0, or why the place of the open file could not be found; kMovedAway when the name
-// found no longer holds that file. A name that is not a link is in its own folder, which
-// needs nothing but the name; only a name that leads elsewhere needs the kernel's record
-// of the open.
-int placeOf(int fd, const struct stat& st, Place& place) {
-    if (holdsItself(place.ownFolder.get(), place.ownName, st)) {
-        place.folder = place.ownFolder.get();
-        place.name = place.ownName;
-        return 0;
-    }
-    QByteArray real;
-    if (const int code = kernelRecordOf(fd, real))
+// 0, or why the open file's place cannot be written: the way along the name leads
+// through another user's link, or no longer to that file (kMovedAway: someone else
+// moved, removed or replaced it after the open).
+int placeOf(const QByteArray& name, const struct stat& st, Place& place) {
+    if (const int code = walk(name, WalkTo::Entry, place))
         return code;
-    if (!real.startsWith('/'))
-        return kMovedAway;
-    auto [folder, last] = splitName(real);
-    if (const int code = openFolder(folder, place.linkedFolder))
-        return code;
-    place.folder = place.linkedFolder.get();
-    place.name = std::move(last);
-    // A file removed or moved after the open reads back under a name that no longer
-    // holds it.
-    return holdsItself(place.folder, place.name, st) ? 0 : kMovedAway;
+    return holdsItself(place.folder.get(), place.name, st) ? 0 : kMovedAway;
 }
 
 // A new file for a replace's content, named after its target, for the owner only until
@@ -253,7 +353,7 @@ int createTemporaryFile(const Place& place, FileDescriptor& fd, QByteArray& name
         name = place.name + QFile::encodeName(kTemporaryMark);
         for (qsizetype i = 0; i < kRandomLength; ++i)
             name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-        fd.reset(::openat(place.folder, name.constData(),
+        fd.reset(::openat(place.folder.get(), name.constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.get() >= 0)
             return 0;
@@ -280,29 +380,76 @@ bool isStickyAgainst(int folder, const struct stat& st) {
            there.st_uid != user;
 }
 
+// 0, or why the content's bytes [from, to) could not be made; what it keeps of the file
+// as it stands is read from `file`.
+int contentBytes(int file, const FileContent& content, qint64 from, qint64 to, QByteArray& bytes) {
+    bytes.resize(to - from);
+    const qint64 keptStart = content.head.size();
+    const qint64 tailStart = keptStart + content.keptTo - content.keptFrom;
+    char* out = bytes.data();
+    for (qint64 at = from; at < to;) {
+        qint64 n = 0;
+        if (at < keptStart) {
+            n = qMin(to, keptStart) - at;
+            std::memcpy(out, content.head.constData() + at, size_t(n));
+        } else if (at < tailStart) {
+            n = qMin(to, tailStart) - at;
+            if (const int code = readAt(file, content.keptFrom + (at - keptStart), out, n))
+                return code;
+        } else {
+            n = to - at;
+            std::memcpy(out, content.tail.constData() + (at - tailStart), size_t(n));
+        }
+        out += n;
+        at += n;
+    }
+    return 0;
+}
+
+// 0, or the error that stopped it: the content's bytes [from, to) written at the same
+// offsets of `fd`, a block at a time, from the first block on or from the last.
+int writeContent(int file, const FileContent& content, int fd, qint64 from, qint64 to,
+                 bool lastFirst) {
+    QByteArray block;
+    for (qint64 done = 0; done < to - from;) {
+        const qint64 size = qMin(kCopyBlock, to - from - done);
+        const qint64 at = lastFirst ? to - done - size : from + done;
+        if (const int code = contentBytes(file, content, at, at + size, block))
+            return code;
+        if (const int code = writeAt(fd, at, block))
+            return code;
+        done += size;
+    }
+    return 0;
+}
+
 // 0, or the error that stopped the rewrite. The bytes already there are overwritten, so
 // the room for the new ones is taken first. Where the file system cannot take room
 // ahead, the part beyond the old end is written first and cut back if that fails: the
 // old part is overwritten only once the new size stands, so a full disk leaves the old
-// file whole.
-int rewriteInPlace(FileDescriptor& fd, const QByteArray& bytes) {
+// file whole. What the content keeps of the file moves within it: towards the end (the
+// head before it grew), it is copied from its last block on, else from its first, so
+// that no byte is overwritten before it has been read; the head comes last or first
+// accordingly, and never over a byte still to be read.
+int rewriteInPlace(FileDescriptor& fd, const FileContent& content) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return errno;
     const qint64 oldSize = st.st_size;
-    const qint64 newSize = bytes.size();
+    const qint64 newSize = content.size();
     const int reserved = reserveSpace(fd.get(), newSize, FALLOC_FL_KEEP_SIZE);
     if (reserved != 0 && !unsupported(reserved))
         return reserved;
+    const bool lastFirst = content.head.size() > content.keptFrom;
     qint64 overwrite = newSize;
     if (reserved != 0 && newSize > oldSize) {
-        if (const int code = writeAt(fd.get(), oldSize, QByteArrayView(bytes).sliced(oldSize))) {
+        if (const int code = writeContent(fd.get(), content, fd.get(), oldSize, newSize, false)) {
             [[maybe_unused]] const int cut = ::ftruncate(fd.get(), off_t(oldSize));
             return code;
         }
         overwrite = oldSize;
     }
-    if (const int code = writeAt(fd.get(), 0, QByteArrayView(bytes).first(overwrite)))
+    if (const int code = writeContent(fd.get(), content, fd.get(), 0, overwrite, lastFirst))
         return code;
     if (::ftruncate(fd.get(), off_t(newSize)) != 0 || ::fsync(fd.get()) != 0)
         return errno;
@@ -354,50 +501,69 @@ void replaceFileAtomically(const QString& path, const QByteArray& content) {
 }
 
 void replaceFileAtomically(const QString& path, const std::function<QByteArray()>& content) {
+    replaceFileAtomically(path, [&content](const ReplacedFile&) {
+        return FileContent{content(), 0, 0, {}};
+    });
+}
+
+void replaceFileAtomically(const QString& path,
+                           const std::function<FileContent(const ReplacedFile&)>& content) {
     const QByteArray name = QFile::encodeName(path);
-    Place place;
-    openOwnFolder(name, place);
     // Opening the name for writing asks the kernel both where it leads and whether the
     // user may write what is there: a replace that the folder allows must not get round
-    // a file made read-only, nor follow a link the kernel would not follow.
+    // a file made read-only, nor follow a link the kernel would not follow. Where the
+    // file may be read too, the content can keep part of it.
     FileDescriptor target;
     struct stat st {};
-    int code = openRegularFile(name, O_WRONLY, target, st);
+    int code = openRegularFile(name, O_RDWR, target, st);
+    bool readable = code == 0;
+    if (code == EACCES)
+        code = openRegularFile(name, O_WRONLY, target, st);
+    Place place;
     bool made = false;
     if (code == ENOENT) {
-        // Nothing there yet, or a link that points at nothing: the file is made through
-        // the name, where the kernel guards a link as it guards following one. A file
-        // made through a link could not be found again to be removed should the replace
-        // fail, unless the kernel's record of it can be read.
-        struct stat entry {};
-        QByteArray record;
-        if (place.ownFolder.get() >= 0 &&
-            ::fstatat(place.ownFolder.get(), place.ownName.constData(), &entry,
-                      AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(entry.st_mode) && kernelRecordOf(place.ownFolder.get(), record) != 0)
-            fail("write", path, kNoKernelRecord);
-        code = openRegularFile(name, O_WRONLY | O_CREAT, target, st);
-        made = code == 0;
+        // Nothing there yet, or a link that points at nothing and that the kernel would
+        // follow: the file is made at the end of the way walked, following nothing more,
+        // so that it is made exactly there, and can be found to be removed again should
+        // the replace fail.
+        code = walk(name, WalkTo::Entry, place);
+        if (code == 0) {
+            code = openRegularFile(place.folder.get(), place.name,
+                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, target, st);
+            made = readable = code == 0;
+        }
+    } else if (code == 0) {
+        code = placeOf(name, st, place);
     }
     if (code != 0)
         fail("write", path, code);
+    openForFlushing(place);
     // A file this replace made, and could not fill, goes again: a failed save leaves no
     // empty file where there was none.
-    const auto failAndUndo = [&](int failed) {
+    const auto undo = [&] {
         struct stat now {};
-        if (made && place.folder >= 0 && ::fstat(target.get(), &now) == 0 && now.st_size == 0 &&
-            holdsItself(place.folder, place.name, st))
-            ::unlinkat(place.folder, place.name.constData(), 0);
+        if (made && ::fstat(target.get(), &now) == 0 && now.st_size == 0 &&
+            holdsItself(place.folder.get(), place.name, st))
+            ::unlinkat(place.folder.get(), place.name.constData(), 0);
+    };
+    const auto failAndUndo = [&](int failed) {
+        undo();
         fail("write", path, failed);
     };
-    if (const int failed = placeOf(target.get(), st, place))
-        failAndUndo(failed);
-    const QByteArray bytes = content();
+    FileContent bytes;
+    try {
+        bytes = content(ReplacedFile{readable ? target.get() : -1, qint64(st.st_size), made});
+    } catch (...) {
+        undo();
+        throw;
+    }
+    if (const int tooLarge = fileSizeLimitFor(bytes.size()))
+        failAndUndo(tooLarge);
 
     // Where a rename would change the file for others, or cannot be done, or would leave
     // a temporary file nobody but root could remove, the file is rewritten in place.
-    bool inPlace =
-        st.st_nlink > 1 || isAppendOnlyFolder(place.folder) || isStickyAgainst(place.folder, st);
+    const int folder = place.folder.get();
+    bool inPlace = st.st_nlink > 1 || isAppendOnlyFolder(folder) || isStickyAgainst(folder, st);
     FileDescriptor temporary;
     QByteArray temporaryName;
     if (!inPlace) {
@@ -409,7 +575,7 @@ void replaceFileAtomically(const QString& path, const std::function<QByteArray()
     }
     const auto removeTemporary = [&] {
         temporary.close();
-        ::unlinkat(place.folder, temporaryName.constData(), 0);
+        ::unlinkat(folder, temporaryName.constData(), 0);
     };
     const auto removeAndFail = [&](int failed) {
         removeTemporary();
@@ -428,7 +594,8 @@ void replaceFileAtomically(const QString& path, const std::function<QByteArray()
         const int reserved = reserveSpace(temporary.get(), bytes.size(), 0);
         if (reserved != 0 && !unsupported(reserved))
             removeAndFail(reserved);
-        if (const int failed = writeAll(temporary.get(), bytes))
+        if (const int failed =
+                writeContent(target.get(), bytes, temporary.get(), 0, bytes.size(), false))
             removeAndFail(failed);
         // The content must be on the disk before the name points at it, or a power cut
         // right after the rename leaves an empty file under the target's name.
@@ -436,13 +603,12 @@ void replaceFileAtomically(const QString& path, const std::function<QByteArray()
             removeAndFail(errno);
         if (const int failed = temporary.close())
             removeAndFail(failed);
-        if (::renameat(place.folder, temporaryName.constData(), place.folder,
-                       place.name.constData()) == 0) {
+        if (::renameat(folder, temporaryName.constData(), folder, place.name.constData()) == 0) {
             // A rename reaches the disk with the folder that holds the name. The new
             // content is in place either way: a folder that cannot be flushed (one opened
             // only to pass through, a file system that refuses) leaves the rename to the
             // kernel's own time.
-            [[maybe_unused]] const int flushed = ::fsync(place.folder);
+            [[maybe_unused]] const int flushed = ::fsync(folder);
             return;
         }
         const int refused = errno;
@@ -469,6 +635,11 @@ AppendResult appendToFile(const QString& path, const QList<QByteArray>& records,
     if (code != 0) {
         result.fileFound = code != ENOENT;
         result.error = failure("write", path, describe(code));
+        return result;
+    }
+    Place place;
+    if (const int refused = placeOf(name, st, place)) {
+        result.error = failure("write", path, describe(refused));
         return result;
     }
     if (records.isEmpty())
@@ -539,35 +710,60 @@ bool isTemporaryFileName(const QString& fileName) {
 }
 
 void removeLeftoverTemporaryFiles(const QString& folder) {
-    const FileDescriptor fd(
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0)
-        removeTemporaryFiles(fd.get(), isTemporaryFileName);
+    Place place;
+    if (walk(QFile::encodeName(folder), WalkTo::Folder, place) == 0)
+        removeTemporaryFiles(place.folder.get(), isTemporaryFileName);
 }
 
 void removeLeftoverTemporaryFilesOf(const QString& path) {
     // The name is resolved as a replace of it resolves it: a name with nothing behind
-    // it, or a link the kernel does not follow, has no leftovers of ours anywhere.
+    // it, a link the kernel does not follow, or one another user made, has no leftovers
+    // of ours anywhere.
     const QByteArray name = QFile::encodeName(path);
     const FileDescriptor file(::open(name.constData(), O_PATH | O_CLOEXEC));
     struct stat st {};
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     Place place;
-    openOwnFolder(name, place);
-    if (placeOf(file.get(), st, place) != 0 || place.folder == place.ownFolder.get())
+    Place own;
+    if (placeOf(name, st, place) != 0 || walk(splitName(name).first, WalkTo::Folder, own) != 0)
         return;
     // The link may lead back into its own folder under another name.
-    struct stat own {};
+    struct stat ownFolder {};
     struct stat there {};
-    if (::fstat(place.ownFolder.get(), &own) == 0 && ::fstat(place.folder, &there) == 0 &&
-        sameFile(own, there))
+    if (::fstat(own.folder.get(), &ownFolder) != 0 || ::fstat(place.folder.get(), &there) != 0 ||
+        sameFile(ownFolder, there))
         return;
     const QString prefix = QFile::decodeName(place.name) + kTemporaryMark;
-    removeTemporaryFiles(place.folder, [&prefix](const QString& entry) {
+    removeTemporaryFiles(place.folder.get(), [&prefix](const QString& entry) {
         return entry.size() == prefix.size() + kRandomLength && entry.startsWith(prefix) &&
                isTemporaryFileName(entry);
     });
+}
+
+QString moveAside(const QString& path, const QString& newFileName) {
+    const auto [folderName, last] = splitName(QFile::encodeName(path));
+    Place folder;
+    if (const int code = walk(folderName, WalkTo::Folder, folder))
+        fail("move", path, code);
+    const QByteArray wanted = QFile::encodeName(newFileName);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const QByteArray aside = attempt == 1 ? wanted : wanted + '-' + QByteArray::number(attempt);
+        // Whatever stands at the new name, a file or a link someone put there, stays: it
+        // is neither replaced nor followed.
+        if (::renameat2(folder.folder.get(), last.constData(), folder.folder.get(),
+                        aside.constData(), RENAME_NOREPLACE) == 0)
+            return path.left(path.lastIndexOf(u'/') + 1) + QFile::decodeName(aside);
+        if (errno != EEXIST)
+            fail("move", path, errno);
+    }
+    fail("move", path, EEXIST);
+}
+
+void createFolders(const QString& path) {
+    Place folder;
+    if (const int code = walk(QFile::encodeName(path), WalkTo::NewFolder, folder))
+        throw Error(QStringLiteral("Cannot create folder \"%1\". %2").arg(path, describe(code)));
 }
 
 } // namespace platform

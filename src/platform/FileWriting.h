@@ -18,6 +18,14 @@ namespace platform {
 // written; a link the kernel refuses to follow (out of a nosymfollow mount, or one
 // planted in a shared sticky folder under fs.protected_symlinks) is refused here too,
 // with the kernel's own error, and nothing is written through it.
+//
+// The kernel guards only a link in a shared sticky folder, and only where the system
+// asks it to. Another user who made a folder on the way (the work folder in a shared
+// documents folder, its "Error Logs") can put links in it that lead anywhere; so nothing
+// is written, replaced, cleaned, made or moved through a link that neither the user nor
+// root made, at any step of the way to it: such a write fails, saying so, and nothing
+// else happens. The user's own links, and root's, are followed as the kernel follows
+// them. Reading follows the kernel alone.
 
 // Opens an existing regular file for reading. Throws Error when the file cannot be
 // opened or is not a regular file.
@@ -47,12 +55,47 @@ void openRegularFileForReading(QFile& file, const QString& path);
 // user, an append-only file) or is not a regular file is left alone: the replace fails
 // before anything is written, although the folder would allow it. Space is taken before
 // anything is written: a disk without room for the whole file fails the replace at the
-// cost of a few calls, not of the bytes that would fit. A file the replace made, and
-// could not fill, is removed again. Throws Error.
+// cost of a few calls, not of the bytes that would fit; so is content larger than the
+// file-size limit (ulimit -f), which the kernel does not check when room is taken, and
+// which would stop a rewrite in place part way. A file the replace made, and could not
+// fill, is removed again. Throws Error.
 void replaceFileAtomically(const QString& path, const QByteArray& content);
 // The same, with the content made only once the target is known to be replaceable, so
 // that a refused replace costs one failed open and nothing more.
 void replaceFileAtomically(const QString& path, const std::function<QByteArray()>& content);
+
+// What a replace writes: bytes made in memory around a part of the file as it stands,
+// so that a file much larger than what changes in it is rewritten without being read
+// into memory.
+struct FileContent {
+    QByteArray head;
+    qint64 keptFrom = 0; // the part of the file as it stands that follows the head
+    qint64 keptTo = 0;
+    QByteArray tail;
+    qint64 size() const { return head.size() + (keptTo - keptFrom) + tail.size(); }
+};
+
+// The file a replace found under the name, as its new content is made from it.
+struct ReplacedFile {
+    int fd = -1; // open for reading; -1 where the user may write it but not read it
+    qint64 size = 0;
+    bool made = false; // the name held nothing: the replace made an empty file
+};
+
+// The same, with the content made from the very file that is replaced: what it keeps of
+// it is copied block by block, however large the file is.
+void replaceFileAtomically(const QString& path,
+                           const std::function<FileContent(const ReplacedFile&)>& content);
+
+// Renames the file (or whatever stands) under the name to a new name in the same folder,
+// never replacing what is there and never following a link: where the name is taken,
+// "-2", "-3", ... are added until one is free. Nothing is ever copied: where the rename
+// cannot be made, everything stays as it was. Returns the path it took. Throws Error.
+QString moveAside(const QString& path, const QString& newFileName);
+
+// Creates the folder with all missing parents, through no link another user made.
+// Throws Error.
+void createFolders(const QString& path);
 
 // What goes into a file ahead of appended records, given the file's size and its last
 // bytes (up to four); size -1 when the file may be written but not read, so that its

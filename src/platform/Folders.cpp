@@ -1,5 +1,8 @@
 #include "Folders.h"
 
+#include "Error.h"
+#include "FileWriting.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -43,7 +46,12 @@ void setExecutableBaseNameForTests(const QString& name) {
 }
 
 bool forceDirectories(const QString& path) {
-    return QDir().mkpath(path);
+    try {
+        createFolders(path);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 bool openDocument(const QString& pathOrUrl) {

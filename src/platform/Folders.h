@@ -13,7 +13,8 @@ QString documentsFolder();
 QString executableBaseName();
 void setExecutableBaseNameForTests(const QString& name);
 
-// Creates the folder with all missing parents; false when that failed.
+// Creates the folder with all missing parents, through no link another user made; false
+// when that failed.
 bool forceDirectories(const QString& path);
 
 // Opens a file or web page with the user's default program. No command line is

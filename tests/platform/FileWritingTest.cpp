@@ -240,20 +240,19 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
     }
 }
 
-// A process that dies while it writes the temporary file (here: it outgrows its file
-// size limit) leaves the target as it was and a temporary file named after it.
+// A process that dies while it writes the temporary file leaves the target as it was and a
+// temporary file named after it.
 TEST(FileWriting, ACrashDuringAReplaceLeavesTheOldFileAndItsOwnTemporaryFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("solmiro.log"));
     writeFile(path, "old\r\n");
-    const auto writeUntilTheLimitKills = [&] {
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::signal(SIGXFSZ, SIG_DFL);
+    const auto dieWhileWriting = [&] {
+        testsupport::FileCalls calls;
+        calls.endProcessAfterWriting(4096);
         platform::replaceFileAtomically(path, QByteArray(1 << 20, 'n'));
         std::_Exit(0);
     };
-    EXPECT_EXIT(writeUntilTheLimitKills(), ::testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EXIT(dieWhileWriting(), ::testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(readFile(path), QByteArray("old\r\n"));
     const QStringList files = filesIn(dir.path());
     ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
@@ -960,16 +959,17 @@ TEST(FileWriting, ARewriteInPlaceOnAFullDiskLeavesTheOldFileWhole) {
     }
 }
 
-// A system without /proc (a chroot, a container that does not mount it): a plain folder
-// takes its files, new and old, replaced and appended; a name that leads elsewhere,
-// which only /proc could tell where, fails plainly and leaves nothing behind.
-TEST(FileWriting, WithoutProcAPlainFolderIsWrittenAndALinkFailsPlainly) {
+// A system without /proc (a chroot, a container that does not mount it): every file is
+// written, in a plain folder or through a link, new and old, replaced and appended, and
+// a linked file's leftovers are found beside it.
+TEST(FileWriting, WithoutProcEveryFileIsWritten) {
     QTemporaryDir dir;
     const QString work = dir.filePath(QStringLiteral("work/"));
+    const QString dotfiles = dir.filePath(QStringLiteral("dotfiles/"));
     QDir().mkpath(work);
-    QDir().mkpath(dir.filePath(QStringLiteral("dotfiles")));
+    QDir().mkpath(dotfiles);
     writeFile(work + QStringLiteral("old.ini"), "old\r\n");
-    writeFile(dir.filePath(QStringLiteral("dotfiles/linked.ini")), "old\r\n");
+    writeFile(dotfiles + QStringLiteral("linked.ini"), "old\r\n");
     QFile::link(QStringLiteral("../dotfiles/linked.ini"), work + QStringLiteral("linked.ini"));
     QFile::link(QStringLiteral("../dotfiles/none.ini"), work + QStringLiteral("dangling.ini"));
     const testsupport::PrivateMount noProc(QStringLiteral("/proc"), "size=4k");
@@ -986,18 +986,20 @@ TEST(FileWriting, WithoutProcAPlainFolderIsWrittenAndALinkFailsPlainly) {
     EXPECT_EQ(platform::appendToFile(work + QStringLiteral("new.ini"), {"more\r\n"}).appended, 1);
     EXPECT_EQ(readFile(work + QStringLiteral("new.ini")), QByteArray("new\r\nmore\r\n"));
 
-    const QStringList before = treeOf(dir.path());
-    for (const char* link : {"linked.ini", "dangling.ini"}) {
-        QString failure;
-        try {
-            platform::replaceFileAtomically(work + QLatin1String(link), "new\r\n");
-        } catch (const platform::Error& e) {
-            failure = e.message();
-        }
-        EXPECT_TRUE(failure.contains(QStringLiteral("/proc"))) << failure.toStdString();
-    }
+    platform::replaceFileAtomically(work + QStringLiteral("linked.ini"), "new\r\n");
+    EXPECT_EQ(readFile(dotfiles + QStringLiteral("linked.ini")), QByteArray("new\r\n"));
+    EXPECT_TRUE(isDurableReplace(calls, dotfiles + QStringLiteral("linked.ini")));
+    EXPECT_EQ(platform::appendToFile(work + QStringLiteral("linked.ini"), {"more\r\n"}).appended,
+              1);
+    EXPECT_EQ(readFile(dotfiles + QStringLiteral("linked.ini")), QByteArray("new\r\nmore\r\n"));
+    platform::replaceFileAtomically(work + QStringLiteral("dangling.ini"), "new\r\n");
+    EXPECT_EQ(readFile(dotfiles + QStringLiteral("none.ini")), QByteArray("new\r\n"));
+    EXPECT_TRUE(QFileInfo(work + QStringLiteral("dangling.ini")).isSymLink());
+
+    const QString leftover = dotfiles + QStringLiteral("linked.ini.solmira-tmp-aaaaaa");
+    writeFile(leftover, "partial");
     platform::removeLeftoverTemporaryFilesOf(work + QStringLiteral("linked.ini"));
-    EXPECT_EQ(treeOf(dir.path()), before);
+    EXPECT_FALSE(QFile::exists(leftover));
 }
 
 // No descriptor stays open after a replace, an append or a rewrite in place, whether it

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -18,6 +19,7 @@ struct Record {
     std::vector<testsupport::FileCalls::Call> calls;
     qint64 bytesWritten = 0;
     bool fallocateUnsupported = false;
+    qint64 killAfter = -1;
 };
 
 // Only the thread that made the recorder is watched: the code under test runs on it,
@@ -53,8 +55,11 @@ int fallocateWith(int (*real)(int, int, off_t, off_t), int fd, int mode, off_t o
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
     struct stat st {};
-    if (record && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    if (record && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (record->killAfter >= 0 && record->bytesWritten + qint64(size) > record->killAfter)
+            ::kill(::getpid(), SIGKILL);
         record->bytesWritten += qint64(size);
+    }
     // A write made by another static initialiser before ours ran looks the C library's
     // up itself.
     static const auto real =
@@ -131,6 +136,10 @@ qint64 FileCalls::bytesHandedToWrite() const {
 
 void FileCalls::setFallocateUnsupported(bool unsupported) {
     record->fallocateUnsupported = unsupported;
+}
+
+void FileCalls::endProcessAfterWriting(qint64 bytes) {
+    record->killAfter = bytes;
 }
 
 } // namespace testsupport

@@ -39,6 +39,10 @@ public:
     // While set, fallocate() fails with EOPNOTSUPP, as on file systems that cannot take
     // space ahead (NFS, FUSE, older ZFS).
     void setFallocateUnsupported(bool unsupported);
+    // While set, the process is killed at the write that would take the bytes handed to
+    // write() for regular files past this many: it dies in the middle of writing, as in a
+    // crash.
+    void endProcessAfterWriting(qint64 bytes);
 };
 
 // The descriptors this process holds open: a file call that leaks one on some path
