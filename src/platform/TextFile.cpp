@@ -232,12 +232,18 @@ QByteArray appendJoint(TextEncoding encoding, QByteArrayView fileEnd, qint64 fil
     if (fileSize == mark.size() && fileEnd == mark)
         return {};
     const int unit = isUtf16(encoding) ? 2 : 1;
-    if (fileEnd.size() >= unit) {
-        const QByteArray last = fileEnd.last(unit).toByteArray();
-        if (isLineEnd(unitAt(last, 0, encoding)))
-            return {};
+    // A byte that another program added to a UTF-16 file puts every unit after it off by
+    // one, and everything appended would read as other characters: a padding byte
+    // completes the unit it began.
+    QByteArray joint;
+    QByteArray last = fileEnd.last(qMin<qsizetype>(unit, fileEnd.size())).toByteArray();
+    if (fileSize % unit != 0) {
+        joint = QByteArray(1, '\0');
+        last = fileEnd.last(qMin<qsizetype>(1, fileEnd.size())).toByteArray() + joint;
     }
-    return encodeLines({QString()}, encoding);
+    if (last.size() == unit && isLineEnd(unitAt(last, 0, encoding)))
+        return joint;
+    return joint + encodeLines({QString()}, encoding);
 }
 
 QByteArray encodeText(const QStringList& lines, TextEncoding encoding) {

@@ -45,8 +45,9 @@ QByteArray encodeLines(const QStringList& lines, TextEncoding encoding);
 // What goes ahead of lines appended to a file of that size that ends in those bytes, so
 // that the first of them stands on a line of its own and the file reads back in the
 // encoding: the mark in an empty file, a line end after a last line without one (another
-// program's, or one a full disk tore), else nothing. Nothing when the size is not known
-// (-1).
+// program's, or one a full disk tore), else nothing; in a UTF-16 file of an odd size,
+// a padding byte first, so that what follows is in step with the file's units. Nothing
+// when the size is not known (-1).
 QByteArray appendJoint(TextEncoding encoding, QByteArrayView fileEnd, qint64 fileSize);
 
 } // namespace platform

@@ -248,6 +248,29 @@ TEST_F(ActivityLogTest, AFileWithTwoMarksKeepsTheSecond) {
     EXPECT_EQ(readFile(logPath()), "\xEF\xBB\xBF\xEF\xBB\xBFold\r\n" + kStamp.toUtf8() + "new\r\n");
 }
 
+// Another program adds a single byte to a UTF-16 log: the lines appended after it, and
+// the log read again at the next start, read as they were written.
+TEST_F(ActivityLogTest, AnOddByteInAUtf16LogLeavesTheLinesAfterItReadable) {
+    const auto utf16 = [](const QString& text) {
+        return platform::encodeText({text}, TextEncoding::Utf16LE);
+    };
+    auto log = loaded(utf16(QStringLiteral("old")));
+    log->write(QStringLiteral("first"));
+    {
+        QFile other(logPath());
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Append));
+        other.write("X");
+    }
+    log->write(QStringLiteral("second"));
+    const QStringList expected{QStringLiteral("old"), kStamp + QStringLiteral("first"),
+                               QStringLiteral("X"), kStamp + QStringLiteral("second")};
+    EXPECT_EQ(platform::decodeText(readFile(logPath())).lines, expected);
+    ActivityLog again;
+    again.setWorkDir(workDir());
+    again.load();
+    EXPECT_EQ(again.lines(), expected);
+}
+
 // A work folder named in another script is written as it is named, and reads back so.
 TEST_F(ActivityLogTest, ANonLatinWorkFolderRoundTrips) {
     const QString folder = dir.path() + QStringLiteral("/Документы/Solmira/");

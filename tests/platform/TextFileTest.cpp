@@ -325,4 +325,62 @@ INSTANTIATE_TEST_SUITE_P(
                      "a\r\n" + QByteArray(20 * 1024 * 1024, 'x') + "\r\nb\r\nc\r\n", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct JointCase {
+    const char* name;
+    TextEncoding encoding;
+    QByteArray file;
+    QStringList lines; // the file's, once a line "next" has been appended after the joint
+};
+
+void PrintTo(const JointCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TextFileAppendJoints : public ::testing::TestWithParam<JointCase> {};
+
+// What goes between a file and lines appended to it: the appended line reads as a line
+// of its own, in the file's character set, and what was there reads as before.
+TEST_P(TextFileAppendJoints, PutTheNextLineOnALineOfItsOwn) {
+    const JointCase& c = GetParam();
+    const QByteArray joint = platform::appendJoint(
+        c.encoding, QByteArrayView(c.file).last(qMin<qsizetype>(4, c.file.size())), c.file.size());
+    const platform::TextLines read = platform::decodeText(
+        c.file + joint + platform::encodeLines({QStringLiteral("next")}, c.encoding));
+    EXPECT_EQ(read.lines, c.lines);
+    EXPECT_EQ(read.encoding, c.encoding);
+}
+
+const QByteArray kLE("\xFF\xFE", 2);
+const QByteArray kBE("\xFE\xFF", 2);
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TextFileAppendJoints,
+    ::testing::Values(JointCase{"Empty", TextEncoding::Utf8, "", {"next"}},
+                      JointCase{"EndsInALineEnd", TextEncoding::Utf8, "a\n", {"a", "next"}},
+                      JointCase{"EndsWithoutALineEnd", TextEncoding::Utf8, "a", {"a", "next"}},
+                      JointCase{"OnlyAMark", TextEncoding::Utf8WithMark, "\xEF\xBB\xBF", {"next"}},
+                      JointCase{"EmptyUtf16", TextEncoding::Utf16LE, "", {"next"}},
+                      JointCase{"Utf16EndsInALineEnd",
+                                TextEncoding::Utf16LE,
+                                kLE + utf16("a\r\n", true),
+                                {"a", "next"}},
+                      JointCase{"Utf16EndsWithoutALineEnd",
+                                TextEncoding::Utf16BE,
+                                kBE + utf16("a", false),
+                                {"a", "next"}},
+                      // Another program appended one byte: the padding completes its unit.
+                      JointCase{"Utf16AndAnOddByte",
+                                TextEncoding::Utf16LE,
+                                kLE + utf16("a\r\n", true) + "X",
+                                {"a", "X", "next"}},
+                      JointCase{"Utf16AndAnOddByteThatCompletesALineEnd",
+                                TextEncoding::Utf16LE,
+                                kLE + utf16("a\r\n", true) + "\n",
+                                {"a", "", "next"}},
+                      JointCase{"BigEndianUtf16AndAnOddByte",
+                                TextEncoding::Utf16BE,
+                                kBE + utf16("a\r\n", false) + "X",
+                                {"a", QString(QChar(0x5800)), "next"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
