@@ -49,8 +49,14 @@ void ActivityLog::load() {
     platform::TextLines file = platform::loadTextFileTail(path, kMaxLines, kMaxLineLength);
     lines_ = std::move(file.lines);
     encoding_ = file.encoding;
-    unsaved_ = 0;
+    unsaved_.clear();
     trimDue_ = false;
+    keepFile_ = false;
+}
+
+void ActivityLog::keepUnreadFile() {
+    platform::CriticalHold hold(lock_);
+    keepFile_ = true;
 }
 
 QString ActivityLog::formatEntry(const QString& line, const QDateTime& now) {
@@ -72,21 +78,26 @@ QString ActivityLog::formatEntry(const QString& line, const QDateTime& now) {
 void ActivityLog::write(const QString& line) {
     platform::CriticalHold hold(lock_);
     try {
-        lines_.append(formatEntry(line, platform::currentDateTime()));
-        ++unsaved_;
+        add(formatEntry(line, platform::currentDateTime()));
         if (lines_.size() > kMaxLines) {
             lines_.remove(0, lines_.size() - kTrimmedLines);
             // Lines that never reached the file and are dropped now are lost either way.
-            unsaved_ = qMin(unsaved_, lines_.size());
+            if (unsaved_.size() > lines_.size())
+                unsaved_.remove(0, unsaved_.size() - lines_.size());
             trimDue_ = true;
             wholeFailedAt_ = {}; // a new trim point: the whole write is due again
         }
         save();
     } catch (const std::exception& e) {
-        lines_.append(timeStamp(platform::currentDateTime()) +
-                      QStringLiteral(" - WriteLog created an error: ") + platform::messageOf(e));
-        ++unsaved_;
+        add(timeStamp(platform::currentDateTime()) +
+            QStringLiteral(" - WriteLog created an error: ") + platform::messageOf(e));
     }
+}
+
+void ActivityLog::add(const QString& line) {
+    lines_.append(line);
+    unsaved_.append(platform::encodeLines({line}, encoding_));
+    bytesEncoded_ += unsaved_.constLast().size();
 }
 
 // A whole write that failed waits a minute. A clock set back counts as time passed, so
@@ -100,7 +111,7 @@ void ActivityLog::save() {
     const QString path = filePathLocked();
     if (path.isEmpty())
         return;
-    const bool wholeDue = trimDue_ && mayWriteWhole();
+    const bool wholeDue = trimDue_ && !keepFile_ && mayWriteWhole();
     if (!wholeDue) {
         const platform::AppendResult appended = appendUnsaved(path);
         if (appended.error.isEmpty())
@@ -125,16 +136,12 @@ void ActivityLog::save() {
 
 // The lines not yet in the file, appended to it as far as it takes them.
 platform::AppendResult ActivityLog::appendUnsaved(const QString& path) {
-    QList<QByteArray> records;
-    records.reserve(unsaved_);
-    for (qsizetype i = lines_.size() - unsaved_; i < lines_.size(); ++i)
-        records.append(platform::encodeLines({lines_[i]}, encoding_));
     const platform::TextEncoding encoding = encoding_;
     const platform::AppendResult result =
-        platform::appendToFile(path, records, [encoding](QByteArrayView end, qint64 size) {
+        platform::appendToFile(path, unsaved_, [encoding](QByteArrayView end, qint64 size) {
             return platform::appendJoint(encoding, end, size);
         });
-    unsaved_ -= result.appended;
+    unsaved_.remove(0, result.appended);
     return result;
 }
 
@@ -142,9 +149,14 @@ void ActivityLog::writeWhole(const QString& path) {
     // The whole log is encoded only once the file is known to be replaceable: a log the
     // user made read-only refuses every whole write, and must cost no more than that
     // refusal.
-    platform::replaceFileAtomically(path, [&] { return platform::encodeText(lines_, encoding_); });
-    unsaved_ = 0;
+    platform::replaceFileAtomically(path, [&] {
+        QByteArray whole = platform::encodeText(lines_, encoding_);
+        bytesEncoded_ += whole.size();
+        return whole;
+    });
+    unsaved_.clear();
     trimDue_ = false;
+    keepFile_ = false;
     wholeFailedAt_ = {};
 }
 
@@ -156,4 +168,9 @@ QStringList ActivityLog::lines() const {
 platform::TextEncoding ActivityLog::encoding() const {
     platform::CriticalHold hold(lock_);
     return encoding_;
+}
+
+qint64 ActivityLog::bytesEncoded() const {
+    platform::CriticalHold hold(lock_);
+    return bytesEncoded_;
 }

@@ -48,6 +48,10 @@ public:
     // when the file exists but cannot be read, or one of those lines is longer than
     // kMaxLineLength.
     void load();
+    // The file under the log's name could not be read, and stays: it holds lines that
+    // memory does not, so it is only ever appended to, never written whole, for as long
+    // as the name holds it.
+    void keepUnreadFile();
 
     // Adds one entry and saves it. Never throws: a failure leaves an error entry in
     // memory that the next successful write saves with the rest.
@@ -55,6 +59,9 @@ public:
 
     QStringList lines() const;
     platform::TextEncoding encoding() const;
+    // How many bytes the log has encoded for its file so far: each line once, and the
+    // whole log at each whole write, whatever the file does with them.
+    qint64 bytesEncoded() const;
 
     // "yyyy/mm/dd hh:mm:ss:zzz - " + text (line breaks become blanks), cut to
     // kMaxLineLength with " ...(cut)" at its end, or the empty text for a line of only
@@ -64,6 +71,7 @@ public:
 private:
     QString filePathLocked() const;
     bool mayWriteWhole() const;
+    void add(const QString& line);
     void save();
     platform::AppendResult appendUnsaved(const QString& path);
     void writeWhole(const QString& path);
@@ -72,10 +80,14 @@ private:
     QStringList lines_;
     QString workDir_;
     platform::TextEncoding encoding_ = platform::TextEncoding::Utf8;
-    // How many of the newest lines the file does not hold yet.
-    qsizetype unsaved_ = 0;
+    // The newest lines, those the file does not hold yet, as they go into it: each is
+    // encoded once, however often the file refuses it.
+    QList<QByteArray> unsaved_;
+    qint64 bytesEncoded_ = 0;
     // A trim has dropped lines from memory that the file still holds.
     bool trimDue_ = false;
+    // The file holds lines that could not be read: it is only appended to.
+    bool keepFile_ = false;
     // When the last whole write failed; the next waits a minute, or for a trim.
     QDateTime wholeFailedAt_;
 };

@@ -16,7 +16,7 @@
 #include "ui_formMain.h"
 
 #include <QCloseEvent>
-#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMoveEvent>
@@ -138,17 +138,24 @@ void TfrmMain::FormCreate() {
         LogFile->load();
     } catch (const std::exception& e) {
         // An unreadable log must not stop the program, nor be overwritten: it moves
-        // aside under a name that says why, and the program starts a fresh one.
+        // aside under a name that says why, and the program starts a fresh one. Where it
+        // cannot be moved, it stays as it is, and nothing of it is lost.
         const QString path = LogFile->filePath();
         const QString aside =
-            path + QStringLiteral(".unreadable-") +
+            QFileInfo(path).fileName() + QStringLiteral(".unreadable-") +
             platform::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-        const bool moved = QFile::rename(path, aside);
+        QString outcome;
+        try {
+            outcome = QStringLiteral("It was moved to ") + platform::moveAside(path, aside);
+        } catch (const std::exception& notMoved) {
+            LogFile->keepUnreadFile();
+            outcome = QStringLiteral("It could not be moved aside (%1). It is left as it is: "
+                                     "nothing of it is replaced, new lines are added at its end "
+                                     "where it is a file, and the log is kept in memory.")
+                          .arg(platform::messageOf(notMoved));
+        }
         LogError(QStringLiteral("The activity log could not be read (%1). %2")
-                     .arg(platform::messageOf(e),
-                          moved ? QStringLiteral("It was moved to ") + aside
-                                : QStringLiteral("It could not be moved aside; a new log starts in "
-                                                 "memory and will replace it.")));
+                     .arg(platform::messageOf(e), outcome));
     }
     {
         const auto hold = HoldLog();

@@ -271,6 +271,94 @@ TEST_F(ActivityLogTest, AnOddByteInAUtf16LogLeavesTheLinesAfterItReadable) {
     EXPECT_EQ(again.lines(), expected);
 }
 
+// A log that could not be read, and stays where it was, keeps everything it held: lines
+// are appended to it past a trim point, and it is written whole only once it is gone.
+TEST_F(ActivityLogTest, AnUnreadFileThatStaysIsOnlyAppendedTo) {
+    const QByteArray unreadable =
+        oldLines(0, 10) + QByteArray(ActivityLog::kMaxLineLength + 1, 'x');
+    writeFile(logPath(), unreadable);
+    ActivityLog log;
+    log.setWorkDir(workDir());
+    EXPECT_THROW(log.load(), platform::Error);
+    log.keepUnreadFile();
+    for (int i = 0; i <= ActivityLog::kMaxLines; ++i)
+        log.write(QStringLiteral("line %1").arg(i));
+    EXPECT_EQ(log.lines().size(), ActivityLog::kTrimmedLines);
+    const QByteArray after = readFile(logPath());
+    EXPECT_TRUE(after.startsWith(unreadable + "\r\n"));
+    EXPECT_TRUE(after.endsWith(QStringLiteral("line %1\r\n").arg(ActivityLog::kMaxLines).toUtf8()));
+    QFile::remove(logPath());
+    log.write(QStringLiteral("made"));
+    EXPECT_TRUE(fileEqualsMemory(log));
+}
+
+// What keeps a log from its file, while the program goes on writing lines.
+enum class Refusal { None, ReadOnlyFile, LinkedToDevNull, FolderMovedAway };
+
+const char* nameOf(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::None:
+        return "Writable";
+    case Refusal::ReadOnlyFile:
+        return "ReadOnlyFile";
+    case Refusal::LinkedToDevNull:
+        return "LinkedToDevNull";
+    case Refusal::FolderMovedAway:
+        return "FolderMovedAway";
+    }
+    return "";
+}
+
+void PrintTo(Refusal refusal, std::ostream* os) {
+    *os << nameOf(refusal);
+}
+
+class ActivityLogCostPerLine : public ActivityLogTest,
+                               public ::testing::WithParamInterface<Refusal> {};
+
+// Each line is encoded once, whatever the file does with it: a log whose file refuses
+// every line, with ever more lines waiting for it, costs per line what one whose file
+// takes them costs.
+TEST_P(ActivityLogCostPerLine, EachLineIsEncodedOnce) {
+    auto log = loaded(oldLines(0, 10));
+    std::optional<testsupport::WithoutFileRightsOverride> asAUser;
+    const QString moved = dir.path() + QStringLiteral("-moved");
+    switch (GetParam()) {
+    case Refusal::None:
+        break;
+    case Refusal::ReadOnlyFile:
+        QFile::setPermissions(logPath(), QFile::ReadOwner);
+        asAUser.emplace();
+        break;
+    case Refusal::LinkedToDevNull:
+        QFile::remove(logPath());
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), logPath()));
+        break;
+    case Refusal::FolderMovedAway:
+        ASSERT_TRUE(QDir().rename(dir.path(), moved));
+        break;
+    }
+    const qint64 before = log->bytesEncoded();
+    const qsizetype linesBefore = log->lines().size();
+    constexpr int kLines = 500;
+    for (int i = 0; i < kLines; ++i)
+        log->write(QStringLiteral("line %1").arg(i));
+    const QStringList lines = log->lines();
+    qint64 added = 0;
+    for (qsizetype i = linesBefore; i < lines.size(); ++i)
+        added += platform::encodeLines({lines[i]}, log->encoding()).size();
+    EXPECT_EQ(log->bytesEncoded() - before, added);
+    // A refused line leaves its error line in memory beside it.
+    EXPECT_EQ(lines.size() - linesBefore, GetParam() == Refusal::None ? kLines : 2 * kLines);
+    if (GetParam() == Refusal::FolderMovedAway)
+        QDir().rename(moved, dir.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ActivityLogCostPerLine,
+                         ::testing::Values(Refusal::None, Refusal::ReadOnlyFile,
+                                           Refusal::LinkedToDevNull, Refusal::FolderMovedAway),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
+
 // A work folder named in another script is written as it is named, and reads back so.
 TEST_F(ActivityLogTest, ANonLatinWorkFolderRoundTrips) {
     const QString folder = dir.path() + QStringLiteral("/Документы/Solmira/");

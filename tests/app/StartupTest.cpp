@@ -5,11 +5,14 @@
 #include "platform/TextFile.h"
 #include "platform/Timer.h"
 #include "support/FifoWatchdog.h"
+#include "support/FileCalls.h"
+#include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -275,6 +278,63 @@ INSTANTIATE_TEST_SUITE_P(Logs, StartupWithAnUnreadableLog,
                                                              "old\r\n" + QByteArray(20 << 20, 'x') +
                                                                  "\r\nnew\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another user who made the work folder can plant a link at the very name the unreadable
+// log would be moved to, pointing at a file of the user's that does not exist yet. The
+// log takes the next free name, and the link stays as it was, leading nowhere still.
+TEST_F(StartupTest, AnUnreadableLogIsMovedToAFreeNameAndNothingThereIsFollowed) {
+    const testsupport::FakeClock clock(QDateTime(QDate(2026, 12, 15), QTime(1, 2, 3)));
+    const QString log = workDir() + QStringLiteral("solmiro.log");
+    QDir().mkpath(workDir());
+    const QByteArray unreadable = "old\r\n" + QByteArray(70000, 'x') + "\r\n";
+    testsupport::writeFile(log, unreadable);
+    const QString taken = log + QStringLiteral(".unreadable-20261215-010203");
+    const QString profile = docs.path() + QStringLiteral("/.profile");
+    ASSERT_TRUE(QFile::link(profile, taken));
+    main->FormCreate();
+    EXPECT_FALSE(QFile::exists(profile));
+    EXPECT_EQ(QFileInfo(taken).symLinkTarget(), profile);
+    EXPECT_EQ(testsupport::readFile(taken + QStringLiteral("-2")), unreadable);
+    EXPECT_TRUE(logLines()[1].endsWith(QStringLiteral("is starting up.")));
+    const QStringList errorLines =
+        readLines(workDir() + QStringLiteral("Error Logs/2026-12-15.txt"));
+    ASSERT_FALSE(errorLines.isEmpty());
+    EXPECT_TRUE(errorLines.back().endsWith(QStringLiteral("It was moved to ") + taken +
+                                           QStringLiteral("-2")))
+        << errorLines.back().toStdString();
+}
+
+// A log that cannot be renamed (here a file mounted over its name, as a container is
+// given one) is not copied either: nothing is made beside it, and it stays as it is,
+// taking the new lines at its end.
+TEST_F(StartupTest, AnUnreadableLogThatCannotBeMovedStaysWholeAndNothingIsCopied) {
+    QDir().mkpath(workDir());
+    const QString log = workDir() + QStringLiteral("solmiro.log");
+    const QString host = docs.path() + QStringLiteral("/host.log");
+    const QByteArray unreadable = "old\r\n" + QByteArray(70000, 'x');
+    testsupport::writeFile(host, unreadable);
+    testsupport::writeFile(log, "");
+    const testsupport::PrivateMount mount(log, testsupport::PrivateMount::BindOf{host});
+    if (!mount.mounted())
+        GTEST_SKIP() << "no file can be mounted here: " << mount.why().toStdString();
+    testsupport::TemporaryFilesMade copies(workDir(), [](const QString& name) {
+        return name.startsWith(QStringLiteral("solmiro.log."));
+    });
+    ASSERT_TRUE(copies.watching());
+    main->FormCreate();
+    EXPECT_EQ(copies.count(), 0);
+    const QByteArray kept = testsupport::readFile(host);
+    EXPECT_TRUE(kept.startsWith(unreadable + "\r\n"));
+    EXPECT_TRUE(kept.mid(unreadable.size()).contains("is starting up.\r\n"))
+        << kept.mid(unreadable.size()).toStdString();
+    const QStringList errors =
+        QDir(workDir() + QStringLiteral("Error Logs")).entryList(QDir::Files);
+    ASSERT_EQ(errors.size(), 1);
+    const QString error = readLines(workDir() + QStringLiteral("Error Logs/") + errors[0]).back();
+    EXPECT_TRUE(error.contains(QStringLiteral("It could not be moved aside")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("It is left as it is"))) << error.toStdString();
+}
 
 // A signal asking the program to end is handled at the first event pump of FormCreate,
 // before the settings have placed the window, as a close request like this one.

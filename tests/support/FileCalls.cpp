@@ -153,8 +153,10 @@ int openDescriptorCount() {
            1; // the listing's own
 }
 
-TemporaryFilesMade::TemporaryFilesMade(const QString& folder)
-    : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+TemporaryFilesMade::TemporaryFilesMade(const QString& folder,
+                                       std::function<bool(const QString&)> counted)
+    : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+      counted_(counted ? std::move(counted) : platform::isTemporaryFileName) {
     if (fd_ >= 0 &&
         ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE) < 0) {
         ::close(fd_);
@@ -175,7 +177,7 @@ int TemporaryFilesMade::count() {
             break;
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->len > 0 && platform::isTemporaryFileName(QFile::decodeName(event->name)))
+            if (event->len > 0 && counted_(QFile::decodeName(event->name)))
                 ++count_;
             at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <sys/types.h>
 #include <vector>
 
@@ -49,11 +50,13 @@ public:
 // shows here long before the process runs out of them.
 int openDescriptorCount();
 
-// Counts the temporary files of replaces made in a folder while it lives (inotify), so
-// that a test sees those that were removed again too.
+// Counts the temporary files of replaces (or the entries whose names `counted` picks)
+// made in a folder while it lives (inotify), so that a test sees those that were removed
+// again too.
 class TemporaryFilesMade {
 public:
-    explicit TemporaryFilesMade(const QString& folder);
+    explicit TemporaryFilesMade(const QString& folder,
+                                std::function<bool(const QString&)> counted = {});
     ~TemporaryFilesMade();
     TemporaryFilesMade(const TemporaryFilesMade&) = delete;
     TemporaryFilesMade& operator=(const TemporaryFilesMade&) = delete;
@@ -63,6 +66,7 @@ public:
 private:
     int fd_ = -1;
     int count_ = 0;
+    std::function<bool(const QString&)> counted_;
 };
 
 } // namespace testsupport
