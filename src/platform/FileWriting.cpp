@@ -509,31 +509,33 @@ void replaceFileAtomically(const QString& path, const std::function<QByteArray()
 void replaceFileAtomically(const QString& path,
                            const std::function<FileContent(const ReplacedFile&)>& content) {
     const QByteArray name = QFile::encodeName(path);
+    // The way is walked first, so that a link another user made refuses the replace
+    // before anything is opened through it, whatever the kernel would do with it.
+    Place place;
+    int code = walk(name, WalkTo::Entry, place);
+    if (code != 0)
+        fail("write", path, code);
     // Opening the name for writing asks the kernel both where it leads and whether the
     // user may write what is there: a replace that the folder allows must not get round
     // a file made read-only, nor follow a link the kernel would not follow. Where the
     // file may be read too, the content can keep part of it.
     FileDescriptor target;
     struct stat st {};
-    int code = openRegularFile(name, O_RDWR, target, st);
+    code = openRegularFile(name, O_RDWR, target, st);
     bool readable = code == 0;
     if (code == EACCES)
         code = openRegularFile(name, O_WRONLY, target, st);
-    Place place;
     bool made = false;
     if (code == ENOENT) {
         // Nothing there yet, or a link that points at nothing and that the kernel would
         // follow: the file is made at the end of the way walked, following nothing more,
         // so that it is made exactly there, and can be found to be removed again should
         // the replace fail.
-        code = walk(name, WalkTo::Entry, place);
-        if (code == 0) {
-            code = openRegularFile(place.folder.get(), place.name,
-                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, target, st);
-            made = readable = code == 0;
-        }
-    } else if (code == 0) {
-        code = placeOf(name, st, place);
+        code = openRegularFile(place.folder.get(), place.name,
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, target, st);
+        made = readable = code == 0;
+    } else if (code == 0 && !holdsItself(place.folder.get(), place.name, st)) {
+        code = kMovedAway;
     }
     if (code != 0)
         fail("write", path, code);
@@ -624,22 +626,23 @@ AppendResult appendToFile(const QString& path, const QList<QByteArray>& records,
                           const AppendJoint& joint) {
     AppendResult result;
     const QByteArray name = QFile::encodeName(path);
+    // Only a file reached through no link another user made takes the records.
+    Place place;
+    int code = walk(name, WalkTo::Entry, place);
     FileDescriptor fd;
     struct stat st {};
     // Read access tells what the file ends in; a file the user may only write to takes
     // the records as they come.
-    int code = openRegularFile(name, O_RDWR | O_APPEND, fd, st);
+    if (code == 0)
+        code = openRegularFile(name, O_RDWR | O_APPEND, fd, st);
     const bool readable = code == 0;
     if (code == EACCES)
         code = openRegularFile(name, O_WRONLY | O_APPEND, fd, st);
+    if (code == 0 && !holdsItself(place.folder.get(), place.name, st))
+        code = kMovedAway;
     if (code != 0) {
         result.fileFound = code != ENOENT;
         result.error = failure("write", path, describe(code));
-        return result;
-    }
-    Place place;
-    if (const int refused = placeOf(name, st, place)) {
-        result.error = failure("write", path, describe(refused));
         return result;
     }
     if (records.isEmpty())

@@ -112,11 +112,11 @@ TextLines decodeBody(QByteArrayView body, TextEncoding byMark) {
     return result;
 }
 
-[[noreturn]] void failToRead(const QFile& file, const QString& path) {
+[[noreturn]] void failToRead(const QIODevice& file, const QString& path) {
     throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
 }
 
-QByteArray readAt(QFile& file, const QString& path, qint64 from, qint64 length) {
+QByteArray readAt(QIODevice& file, const QString& path, qint64 from, qint64 length) {
     if (!file.seek(from))
         failToRead(file, path);
     QByteArray bytes = file.read(length);
@@ -191,7 +191,78 @@ qint64 tailStart(QFile& file, const QString& path, const Mark& mark, qsizetype m
     return textStart;
 }
 
+// Where a block of UTF-8 may be cut without cutting a character in two: before the lead
+// byte of a character the block does not hold whole.
+qsizetype wholeCharacters(QByteArrayView bytes) {
+    const qsizetype size = bytes.size();
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const auto byte = uchar(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+constexpr qint64 kBlock = 64 * 1024;
+
 } // namespace
+
+TextHead readTextHead(QIODevice& file, const QString& path, qsizetype count) {
+    TextHead head;
+    const qint64 size = file.size();
+    const Mark mark = markAtHead(readAt(file, path, 0, qMin<qint64>(size, 3)));
+    head.encoding = mark.encoding;
+    head.end = mark.size;
+    const int unit = isUtf16(mark.encoding) ? 2 : 1;
+    bool afterCr = false; // a CR ended the last line; an LF right after it belongs to it
+    bool inLine = false;  // characters since the last line end
+    for (qint64 pos = mark.size; pos + unit <= size && head.lines <= count;) {
+        const qint64 length = qMin(kBlock, (size - pos) / unit * unit);
+        const QByteArray block = readAt(file, path, pos, length);
+        for (qsizetype i = 0; i < block.size(); i += unit) {
+            const char16_t c = unitAt(block, i, mark.encoding);
+            if (c == u'\n' && afterCr) {
+                afterCr = false;
+                head.end = pos + i + unit;
+                continue;
+            }
+            if (head.lines == count)
+                return head;
+            afterCr = c == u'\r';
+            inLine = !isLineEnd(c);
+            if (!inLine) {
+                ++head.lines;
+                head.end = pos + i + unit;
+            }
+        }
+        pos += length;
+    }
+    // A last line without a line end is a line all the same.
+    if (inLine && head.lines < count) {
+        ++head.lines;
+        head.end = size;
+    }
+    return head;
+}
+
+bool isUtf8File(QIODevice& file, const QString& path) {
+    const qint64 size = file.size();
+    QByteArray carried;
+    for (qint64 pos = 0; pos < size;) {
+        const qint64 length = qMin(kBlock, size - pos);
+        const QByteArray bytes = carried + readAt(file, path, pos, length);
+        pos += length;
+        const qsizetype whole = pos < size ? wholeCharacters(bytes) : bytes.size();
+        bool valid = false;
+        decodeWith(QStringConverter::Utf8, QByteArrayView(bytes).first(whole), &valid);
+        if (!valid)
+            return false;
+        carried = bytes.mid(whole);
+    }
+    return true;
+}
 
 TextLines decodeText(const QByteArray& bytes) {
     const Mark mark = markAtHead(bytes);

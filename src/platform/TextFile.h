@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,23 @@ TextLines loadTextFile(const QString& path);
 // end not counted) is longer than maxLineLength characters; older lines are not looked
 // at.
 TextLines loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength);
+
+// What the start of a text file holds: the encoding its mark names (Utf8 where it has
+// none) and where its first lines end.
+struct TextHead {
+    TextEncoding encoding = TextEncoding::Utf8;
+    qsizetype lines = 0; // of the lines asked for, how many the file has
+    qint64 end = 0;      // where the last of them ends, after its line end
+};
+
+// Reads an open file from its start only as far as its first `count` lines go, a block
+// at a time, so that they can be replaced without the rest of the file being read, and
+// without a huge line being held in memory. Throws Error when the file cannot be read.
+TextHead readTextHead(QIODevice& file, const QString& path, qsizetype count);
+
+// Whether an open file without a mark is valid UTF-8 (else it is read as Latin-1), read
+// a block at a time. Throws Error when the file cannot be read.
+bool isUtf8File(QIODevice& file, const QString& path);
 
 // Every line followed by CR LF, the byte-order mark of the encoding in front. The file
 // is replaced atomically and durably. Throws Error when it cannot be written.
