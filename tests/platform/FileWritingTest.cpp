@@ -959,6 +959,96 @@ TEST(FileWriting, ARewriteInPlaceOnAFullDiskLeavesTheOldFileWhole) {
     }
 }
 
+void giveAnotherName(const QString& path, const QString& other) {
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+}
+
+// How a replace keeps part of the file as it stands: the head before it grows or
+// shrinks, so the kept part moves towards the end or the start of the file, by more or
+// less than the blocks it is copied in, through a temporary file or in place, where the
+// file system can take room ahead or not.
+struct KeptPart {
+    const char* name;
+    qsizetype head;
+    qint64 keptFrom;
+    bool inPlace = false;
+    bool fallocate = true;
+};
+
+void PrintTo(const KeptPart& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FileWritingKeptParts : public ::testing::TestWithParam<KeptPart> {};
+
+TEST_P(FileWritingKeptParts, LandWhereTheContentSaysWholeAndInOrder) {
+    const KeptPart& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.txt"));
+    QByteArray old;
+    for (int i = 0; old.size() < 300 * 1024; ++i)
+        old += QByteArray::number(i).rightJustified(9, '0') + '\n';
+    writeFile(path, old);
+    if (c.inPlace) { // a file with another name is rewritten in place
+        giveAnotherName(path, dir.filePath(QStringLiteral("also.txt")));
+    }
+    const ino_t inode = identityOf(path).inode;
+    testsupport::FileCalls calls;
+    calls.setFallocateUnsupported(!c.fallocate);
+    platform::replaceFileAtomically(path, [&](const platform::ReplacedFile& file) {
+        EXPECT_GE(file.fd, 0);
+        EXPECT_EQ(file.size, old.size());
+        EXPECT_FALSE(file.made);
+        return platform::FileContent{QByteArray(c.head, 'H'), c.keptFrom, old.size(), "tail\n"};
+    });
+    EXPECT_EQ(readFile(path), QByteArray(c.head, 'H') + old.mid(c.keptFrom) + "tail\n");
+    EXPECT_EQ(identityOf(path).inode == inode, c.inPlace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, FileWritingKeptParts,
+                         ::testing::Values(KeptPart{"TowardsTheEnd", 100 * 1000, 10},
+                                           KeptPart{"TowardsTheStart", 10, 100 * 1000},
+                                           KeptPart{"NowhereInPlace", 4000, 4000, true},
+                                           KeptPart{"TowardsTheEndInPlace", 100 * 1000, 10, true},
+                                           KeptPart{"ALittleTowardsTheEndInPlace", 30, 10, true},
+                                           KeptPart{"TowardsTheStartInPlace", 10, 100 * 1000, true},
+                                           KeptPart{"ALittleTowardsTheStartInPlace", 10, 30, true},
+                                           KeptPart{"TowardsTheEndInPlaceWithoutRoomAhead",
+                                                    100 * 1000, 10, true, false},
+                                           KeptPart{"TowardsTheStartInPlaceWithoutRoomAhead", 10,
+                                                    100 * 1000, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Content that the file-size limit (ulimit -f) cannot take is refused before the file is
+// touched, through a temporary file or in place: the kernel lets room be taken ahead
+// beyond the limit, and a rewrite in place would stop part way, the file torn.
+TEST(FileWriting, ContentBeyondTheFileSizeLimitIsRefusedAndTheFileStaysWhole) {
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "through a temporary file");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.log"));
+        const QByteArray old = QByteArray(64 * 1024, 'o');
+        writeFile(path, old);
+        if (inPlace) {
+            giveAnotherName(path, dir.filePath(QStringLiteral("also.log")));
+        }
+        const QStringList before = filesIn(dir.path());
+        QString failure;
+        {
+            const testsupport::FileSizeLimit limit(48 * 1024);
+            try {
+                platform::replaceFileAtomically(path, QByteArray(56 * 1024, 'n'));
+            } catch (const platform::Error& e) {
+                failure = e.message();
+            }
+        }
+        EXPECT_TRUE(failure.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << failure.toStdString();
+        EXPECT_EQ(readFile(path), old);
+        EXPECT_EQ(filesIn(dir.path()), before);
+    }
+}
+
 // A system without /proc (a chroot, a container that does not mount it): every file is
 // written, in a plain folder or through a link, new and old, replaced and appended, and
 // a linked file's leftovers are found beside it.
