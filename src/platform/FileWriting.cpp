@@ -440,7 +440,8 @@ int rewriteInPlace(FileDescriptor& fd, const FileContent& content) {
     const int reserved = reserveSpace(fd.get(), newSize, FALLOC_FL_KEEP_SIZE);
     if (reserved != 0 && !unsupported(reserved))
         return reserved;
-    const bool lastFirst = content.head.size() > content.keptFrom;
+    const bool lastFirst =
+        content.keptTo > content.keptFrom && content.head.size() > content.keptFrom;
     qint64 overwrite = newSize;
     if (reserved != 0 && newSize > oldSize) {
         if (const int code = writeContent(fd.get(), content, fd.get(), oldSize, newSize, false)) {

@@ -32,6 +32,12 @@ QByteArray oldLines(int from, int count) {
     return bytes;
 }
 
+// The lines of a file as the log reads them back (CR LF, LF or a lone CR ends a line),
+// whatever its encoding.
+QStringList linesOf(const QByteArray& file) {
+    return platform::decodeText(file).lines;
+}
+
 class ActivityLogTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -358,6 +364,33 @@ INSTANTIATE_TEST_SUITE_P(Files, ActivityLogCostPerLine,
                          ::testing::Values(Refusal::None, Refusal::ReadOnlyFile,
                                            Refusal::LinkedToDevNull, Refusal::FolderMovedAway),
                          [](const auto& info) { return std::string(nameOf(info.param)); });
+
+// A trim that must be written in place (the folder takes no new file) and that the
+// file-size limit would stop part way is not begun: the file stays whole, and the lines
+// wait in memory, appended once the limit allows, as on a full disk.
+TEST_F(ActivityLogTest, ATrimInPlaceBeyondTheFileSizeLimitLeavesTheFileWhole) {
+    auto log = loaded(oldLines(0, ActivityLog::kMaxLines));
+    const QByteArray before = readFile(logPath());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    {
+        const testsupport::WithoutFileRightsOverride asAUser;
+        {
+            const testsupport::FileSizeLimit limit(rlim_t(before.size() / 2));
+            log->write(QStringLiteral("the trim"));
+        }
+        EXPECT_EQ(readFile(logPath()), before);
+        log->write(QStringLiteral("after the limit"));
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray after = readFile(logPath());
+    EXPECT_TRUE(after.startsWith(before));
+    const QStringList added = linesOf(after.mid(before.size()));
+    ASSERT_EQ(added.size(), 3);
+    EXPECT_EQ(added[0], kStamp + QStringLiteral("the trim"));
+    EXPECT_TRUE(added[1].contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << added[1].toStdString();
+    EXPECT_EQ(added[2], kStamp + QStringLiteral("after the limit"));
+}
 
 // A work folder named in another script is written as it is named, and reads back so.
 TEST_F(ActivityLogTest, ANonLatinWorkFolderRoundTrips) {
@@ -762,12 +795,6 @@ TEST_F(ActivityLogTest, TwoThreadsWritingAtOnceLoseNothingAndKeepGroupsTogether)
         EXPECT_EQ(second,
                   QString(first).replace(QStringLiteral("first"), QStringLiteral("second")));
     }
-}
-
-// The lines of a file as the log reads them back (CR LF, LF or a lone CR ends a line),
-// whatever its encoding.
-QStringList linesOf(const QByteArray& file) {
-    return platform::decodeText(file).lines;
 }
 
 // The entries of the program's own in a list of lines: another program's lines and the
