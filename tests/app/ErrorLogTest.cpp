@@ -1,11 +1,13 @@
 #include "app/ErrorLog.h"
 
+#include "platform/TextFile.h"
 #include "support/FifoWatchdog.h"
 #include "support/FullDisk.h"
 #include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,6 +133,127 @@ TEST_F(ErrorLogTest, ANonLatinWorkFolderRoundTrips) {
     ASSERT_EQ(lines.size(), 8); // seven lines and the end of the last
     EXPECT_EQ(lines[2], QStringLiteral("Workdir: ") + ctx.workDir);
     EXPECT_EQ(lines[6], QStringLiteral("13.07.09 - second"));
+}
+
+const QByteArray kUtf16LE("\xFF\xFE", 2);
+
+struct DayFileCase {
+    const char* name;
+    QByteArray file;
+    QByteArray rest; // what follows the refreshed header in the file, the new line before
+    QString message = QStringLiteral("x");
+    QByteArray entry = "13.07.09 - x\r\n";
+};
+
+void PrintTo(const DayFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ErrorLogDayFiles : public ErrorLogTest, public ::testing::WithParamInterface<DayFileCase> {
+protected:
+    // The first four lines of a file of four lines or more, as the entry refreshes them.
+    QString header() const {
+        return QStringLiteral("AppVer: 1.0.0.0\r\nOS: Debian 12 64 Bit\r\nWorkdir: ") + dir.path() +
+               QStringLiteral("/\r\nToday: 20160504 13.07.09\r\n");
+    }
+};
+
+// Whatever the day's file holds, its first four lines are replaced and everything after
+// them stays byte for byte, in the file's character set, the entry on a line of its own.
+TEST_P(ErrorLogDayFiles, TheHeaderIsReplacedAndTheRestKeptAsItStands) {
+    const DayFileCase& c = GetParam();
+    QDir().mkpath(dir.path() + QStringLiteral("/Error Logs"));
+    writeFile(dayFile(), c.file);
+    appendErrorLog(context(), c.message);
+    const bool utf16 = c.file.startsWith(kUtf16LE);
+    const QByteArray refreshed =
+        utf16 ? platform::encodeText(header().split(QStringLiteral("\r\n")).mid(0, 4),
+                                     platform::TextEncoding::Utf16LE)
+              : header().toUtf8();
+    EXPECT_EQ(testsupport::readFile(dayFile()), refreshed + c.rest + c.entry);
+}
+
+// The fourth line's CR and LF on either side of the 64 KiB the head is read in.
+const QByteArray kLongFourthLine =
+    "a\r\nb\r\nc\r\n" + QByteArray(64 * 1024 - 9, 'd') + "\r\nrest\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ErrorLogDayFiles,
+    ::testing::Values(
+        DayFileCase{"OtherLineEnds", "a\nb\rc\r\nd\ne\n", "e\n"},
+        DayFileCase{"AFourthLineWithoutALineEnd", "a\r\nb\r\nc\r\nd", ""},
+        DayFileCase{"ALastLineWithoutALineEnd", "a\r\nb\r\nc\r\nd\r\ne", "e\r\n"},
+        DayFileCase{"AFourthLineEndAcrossTheFirstBlock", kLongFourthLine, "rest\r\n"},
+        DayFileCase{"HugeHeaderLines", QByteArray(100 * 1024, 'a') + "\r\nb\r\nc\r\nd\r\ne\r\n",
+                    "e\r\n"},
+        DayFileCase{"Latin1", "a\r\nb\r\nc\r\nd\r\n\xFC\r\n", "\xFC\r\n", QStringLiteral("\u00FC"),
+                    "13.07.09 - \xFC\r\n"},
+        DayFileCase{"Utf8", "a\r\nb\r\nc\r\nd\r\n\xC3\xBC\r\n", "\xC3\xBC\r\n",
+                    QStringLiteral("\u00FC"), "13.07.09 - \xC3\xBC\r\n"},
+        DayFileCase{"Utf8CutAcrossTheBlocksItIsCheckedIn",
+                    "a\r\nb\r\nc\r\nd\r\n" + QByteArray(64 * 1024 - 13, 'e') + "\xC3\xBC\r\n",
+                    QByteArray(64 * 1024 - 13, 'e') + "\xC3\xBC\r\n", QStringLiteral("\u00FC"),
+                    "13.07.09 - \xC3\xBC\r\n"},
+        DayFileCase{"Utf16",
+                    kUtf16LE + platform::encodeLines({"a", "b", "c", "d", "e"},
+                                                     platform::TextEncoding::Utf16LE),
+                    platform::encodeLines({"e"}, platform::TextEncoding::Utf16LE),
+                    QStringLiteral("x"),
+                    platform::encodeLines({"13.07.09 - x"}, platform::TextEncoding::Utf16LE)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The peak memory of this process so far, in bytes.
+qint64 peakMemory() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Another user can leave a huge day's file in a shared work folder: an entry costs memory
+// that does not grow with it, and keeps every line of it.
+TEST_F(ErrorLogTest, AnEntryInAHugeDaysFileTakesLittleMemoryAndKeepsEveryLine) {
+    constexpr qint64 kFile = 64 << 20;
+    constexpr qint64 kAllowed = 16 << 20;
+    QDir().mkpath(dir.path() + QStringLiteral("/Error Logs"));
+    {
+        QFile file(dayFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("AppVer: 0\r\nOS: old\r\nWorkdir: old\r\nToday: 20160504\r\n");
+        const QByteArray block = QByteArray(98, 'o') + "\r\n";
+        for (qint64 written = 0; written < kFile; written += block.size())
+            file.write(block);
+    }
+    const QByteArray old = testsupport::readFile(dayFile());
+    const qint64 headerEnd = old.indexOf("20160504\r\n") + 10;
+    const int grown = testsupport::runInChildProcess([&] {
+        const qint64 before = peakMemory();
+        appendErrorLog(context(), QStringLiteral("\u00FC is checked in UTF-8 block by block"));
+        const qint64 growth = peakMemory() - before;
+        if (before < 0 || growth > kAllowed) {
+            std::fprintf(stderr, "peak memory grew by %lld bytes\n",
+                         static_cast<long long>(growth));
+            std::_Exit(3);
+        }
+    });
+    EXPECT_EQ(grown, 0);
+    const QByteArray after = testsupport::readFile(dayFile());
+    const QByteArray refreshed =
+        "AppVer: 1.0.0.0\r\nOS: Debian 12 64 Bit\r\nWorkdir: " + dir.path().toUtf8() +
+        "/\r\nToday: 20160504 13.07.09\r\n";
+    EXPECT_TRUE(after.startsWith(refreshed));
+    EXPECT_TRUE(QByteArrayView(after)
+                    .sliced(refreshed.size())
+                    .startsWith(QByteArrayView(old).sliced(headerEnd)));
+    EXPECT_EQ(after.size(),
+              refreshed.size() + old.size() - headerEnd +
+                  qsizetype(sizeof "13.07.09 - \xC3\xBC is checked in UTF-8 block by block\r\n") -
+                  1);
+    EXPECT_TRUE(after.endsWith("13.07.09 - \xC3\xBC is checked in UTF-8 block by block\r\n"));
 }
 
 } // namespace
