@@ -767,6 +767,22 @@ INSTANTIATE_TEST_SUITE_P(
                                             : QStringLiteral("no append-only folder here")};
                     },
                     Who::Root, true},
+        // One the user may add to but not list, as a drop folder is: it is open only to
+        // pass through, and its flags must still be seen.
+        InPlaceCase{"AnAppendOnlyFolderTheUserMayNotList",
+                    [](const QString& dir) {
+                        const QString folder = dir + QStringLiteral("/drop");
+                        const QString file = folder + QStringLiteral("/f.ini");
+                        QDir().mkpath(folder);
+                        writeFile(file, "a longer old content\r\n");
+                        chmodPath(folder, 0300);
+                        auto flag = std::make_shared<testsupport::AppendOnly>(folder);
+                        return Arranged{file, file, flag,
+                                        flag->isSet()
+                                            ? QString()
+                                            : QStringLiteral("no append-only folder here")};
+                    },
+                    Who::AUser, true},
         // A shared folder such as /tmp, holding a file of another user's, in a folder of a
         // third user's.
         InPlaceCase{"AnotherUsersFileInAStickyFolder",
