@@ -605,6 +605,49 @@ INSTANTIATE_TEST_SUITE_P(
                    .sharedWithoutLinks = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The extended attributes of a file (its ACL among them), name and value.
+QStringList attributesOf(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray list(64 * 1024, '\0');
+    const ssize_t size = ::listxattr(name.constData(), list.data(), size_t(list.size()));
+    QStringList attributes;
+    for (const QByteArray& attribute : list.left(qMax<ssize_t>(size, 0)).split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(64 * 1024, '\0');
+        const ssize_t length =
+            ::getxattr(name.constData(), attribute.constData(), value.data(), size_t(value.size()));
+        attributes << QString::fromLatin1(attribute + '=' + value.left(length).toHex());
+    }
+    attributes.sort();
+    return attributes;
+}
+
+// An access ACL as the kernel keeps it (system.posix_acl_access): entries of tag,
+// permissions and id after the version.
+QByteArray acl(std::initializer_list<std::tuple<quint16, quint16, quint32>> entries) {
+    QByteArray bytes;
+    const auto put = [&bytes](auto value) {
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    put(quint32(2));
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag);
+        put(permissions);
+        put(id);
+    }
+    return bytes;
+}
+
+constexpr quint16 kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+constexpr quint32 kNoId = 0xFFFFFFFF;
+constexpr quint32 kDaemon = 1;
+
+bool setAttribute(const QString& path, const char* name, const QByteArray& value) {
+    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
+                      size_t(value.size()), 0) == 0;
+}
+
 // Owner, group, permissions and inode of a file: what a rewrite in place keeps.
 struct Identity {
     ino_t inode = 0;
@@ -614,6 +657,11 @@ struct Identity {
     nlink_t links = 0;
     bool operator==(const Identity&) const = default;
 };
+
+void PrintTo(const Identity& id, std::ostream* os) {
+    *os << "inode " << id.inode << ", mode " << std::oct << id.mode << std::dec << ", owner "
+        << id.owner << ':' << id.group << ", " << id.links << " links";
+}
 
 Identity identityOf(const QString& path) {
     struct stat st {};
@@ -703,6 +751,7 @@ TEST_P(FileWritingInPlace, TheSameFileTakesTheNewContent) {
         GTEST_SKIP() << arranged.skip.toStdString();
     const QString folder = QFileInfo(arranged.file).path();
     const Identity was = identityOf(arranged.file);
+    const QStringList attributes = attributesOf(arranged.file);
     const QStringList before = filesIn(folder);
     testsupport::TemporaryFilesMade made(folder);
     ASSERT_TRUE(made.watching());
@@ -717,6 +766,7 @@ TEST_P(FileWritingInPlace, TheSameFileTakesTheNewContent) {
     ASSERT_TRUE(replaceAs(c.who, arranged.name, "newer and much longer\r\n"));
     EXPECT_EQ(readFile(arranged.file), QByteArray("newer and much longer\r\n"));
     EXPECT_EQ(identityOf(arranged.file), was);
+    EXPECT_EQ(attributesOf(arranged.file), attributes);
     EXPECT_EQ(filesIn(folder), before);
     if (c.noTemporaryFile) {
         EXPECT_EQ(made.count(), 0);
@@ -822,51 +872,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Who::Root, true},
         // The temporary file could not be given the owner: the file would be taken from
         // its owner.
-        InPlaceCase{"ASharedFileAnotherMemberOfItsGroupSaves", sharedFile, Who::TheOtherMember}),
+        InPlaceCase{"ASharedFileAnotherMemberOfItsGroupSaves", sharedFile, Who::TheOtherMember},
+        // The user's own file, in the user's own folder, carries an attribute that only an
+        // administrator may give a file (a security label): the temporary file cannot
+        // take it, and a save must not drop it.
+        InPlaceCase{"AnAttributeTheUserMayNotGive",
+                    [](const QString& dir) {
+                        if (::geteuid() != 0)
+                            return Arranged{{}, {}, nullptr, QStringLiteral("needs root")};
+                        chmodPath(dir, 0755);
+                        const QString folder = dir + QStringLiteral("/own");
+                        const QString file = folder + QStringLiteral("/f.ini");
+                        QDir().mkpath(folder);
+                        chownPath(folder, kOwner, kOwner);
+                        writeFile(file, "a longer old content\r\n");
+                        chownPath(file, kOwner, kOwner);
+                        const bool set =
+                            setAttribute(file, "security.solmira", "given by the administrator");
+                        return Arranged{file, file, nullptr,
+                                        set ? QString()
+                                            : QStringLiteral("no security attribute here")};
+                    },
+                    Who::TheOwner}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The extended attributes of a file (its ACL among them), name and value.
-QStringList attributesOf(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    QByteArray list(64 * 1024, '\0');
-    const ssize_t size = ::listxattr(name.constData(), list.data(), size_t(list.size()));
-    QStringList attributes;
-    for (const QByteArray& attribute : list.left(qMax<ssize_t>(size, 0)).split('\0')) {
-        if (attribute.isEmpty())
-            continue;
-        QByteArray value(64 * 1024, '\0');
-        const ssize_t length =
-            ::getxattr(name.constData(), attribute.constData(), value.data(), size_t(value.size()));
-        attributes << QString::fromLatin1(attribute + '=' + value.left(length).toHex());
-    }
-    attributes.sort();
-    return attributes;
-}
-
-// An access ACL as the kernel keeps it (system.posix_acl_access): entries of tag,
-// permissions and id after the version.
-QByteArray acl(std::initializer_list<std::tuple<quint16, quint16, quint32>> entries) {
-    QByteArray bytes;
-    const auto put = [&bytes](auto value) {
-        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
-    };
-    put(quint32(2));
-    for (const auto& [tag, permissions, id] : entries) {
-        put(tag);
-        put(permissions);
-        put(id);
-    }
-    return bytes;
-}
-
-constexpr quint16 kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
-constexpr quint32 kNoId = 0xFFFFFFFF;
-constexpr quint32 kDaemon = 1;
-
-bool setAttribute(const QString& path, const char* name, const QByteArray& value) {
-    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
-                      size_t(value.size()), 0) == 0;
-}
 
 struct KeptCase {
     const char* name;
@@ -904,41 +932,59 @@ TEST_P(FileWritingKeeps, OwnerGroupPermissionsAndAttributes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FileWritingKeeps,
-    ::testing::Values(KeptCase{"ASharedFileItsOwnerSaves", sharedFile, Who::TheOwner},
-                      // The named user keeps access, and the owning group gains none: the
-                      // permissions' group bits are the ACL's mask.
-                      KeptCase{"AnAclAndAnAttribute",
-                               [](const QString& dir) {
-                                   const QString file = dir + QStringLiteral("/f.ini");
-                                   writeFile(file, "old\r\n");
-                                   const bool set = setAttribute(file, "system.posix_acl_access",
-                                                                 acl({{kUserObj, 6, kNoId},
-                                                                      {kUser, 6, kDaemon},
-                                                                      {kGroupObj, 4, kNoId},
-                                                                      {kMask, 6, kNoId},
-                                                                      {kOther, 0, kNoId}})) &&
-                                                    setAttribute(file, "user.origin",
-                                                                 "kept by the administrator");
-                                   chmodPath(file, 0640);
-                                   return Arranged{file, file, nullptr,
-                                                   set ? QString() : QStringLiteral("no ACL here")};
-                               }},
-                      // The folder's default ACL would give the new file an ACL the old one lacks.
-                      KeptCase{"NoAclInAFolderThatGivesOne",
-                               [](const QString& dir) {
-                                   const QString file = dir + QStringLiteral("/f.ini");
-                                   writeFile(file, "old\r\n");
-                                   chmodPath(file, 0600);
-                                   const bool set = setAttribute(dir, "system.posix_acl_default",
-                                                                 acl({{kUserObj, 7, kNoId},
-                                                                      {kUser, 7, kDaemon},
-                                                                      {kGroupObj, 5, kNoId},
-                                                                      {kMask, 7, kNoId},
-                                                                      {kOther, 5, kNoId}}));
-                                   return Arranged{file, file, nullptr,
-                                                   set ? QString()
-                                                       : QStringLiteral("no default ACL here")};
-                               }}),
+    ::testing::Values(
+        KeptCase{"ASharedFileItsOwnerSaves", sharedFile, Who::TheOwner},
+        // The named user keeps access, and the owning group gains none: the
+        // permissions' group bits are the ACL's mask.
+        KeptCase{"AnAclAndAnAttribute",
+                 [](const QString& dir) {
+                     const QString file = dir + QStringLiteral("/f.ini");
+                     writeFile(file, "old\r\n");
+                     const bool set =
+                         setAttribute(file, "system.posix_acl_access",
+                                      acl({{kUserObj, 6, kNoId},
+                                           {kUser, 6, kDaemon},
+                                           {kGroupObj, 4, kNoId},
+                                           {kMask, 6, kNoId},
+                                           {kOther, 0, kNoId}})) &&
+                         setAttribute(file, "user.origin", "kept by the administrator");
+                     chmodPath(file, 0640);
+                     return Arranged{file, file, nullptr,
+                                     set ? QString() : QStringLiteral("no ACL here")};
+                 }},
+        // The folder's default ACL would give the new file an ACL the old one lacks.
+        KeptCase{"NoAclInAFolderThatGivesOne",
+                 [](const QString& dir) {
+                     const QString file = dir + QStringLiteral("/f.ini");
+                     writeFile(file, "old\r\n");
+                     chmodPath(file, 0600);
+                     const bool set = setAttribute(dir, "system.posix_acl_default",
+                                                   acl({{kUserObj, 7, kNoId},
+                                                        {kUser, 7, kDaemon},
+                                                        {kGroupObj, 5, kNoId},
+                                                        {kMask, 7, kNoId},
+                                                        {kOther, 5, kNoId}}));
+                     return Arranged{file, file, nullptr,
+                                     set ? QString() : QStringLiteral("no default ACL here")};
+                 }},
+        // The user's own file in a shared sticky folder such as /tmp, which
+        // is another user's: the user may put a new file in its place.
+        KeptCase{"TheUsersOwnFileInAStickyFolder",
+                 [](const QString& dir) {
+                     if (::geteuid() != 0)
+                         return Arranged{{}, {}, nullptr, QStringLiteral("needs root")};
+                     chmodPath(dir, 0755);
+                     const QString shared = dir + QStringLiteral("/tmp");
+                     const QString file = shared + QStringLiteral("/f.ini");
+                     QDir().mkpath(shared);
+                     chownPath(shared, kOtherMember, kOtherMember);
+                     chmodPath(shared, 01777);
+                     writeFile(file, "old\r\n");
+                     chownPath(file, kOwner, kOwner);
+                     chmodPath(file, 0640);
+                     return Arranged{file, file, nullptr, {}};
+                 },
+                 Who::TheOwner}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A rewrite in place that makes the file longer, on a disk without room for it, leaves
