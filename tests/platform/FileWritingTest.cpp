@@ -363,12 +363,18 @@ INSTANTIATE_TEST_SUITE_P(
                       AppendTarget{"Missing", std::nullopt, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const QList<QByteArray> kThreeRecords{"aaaa\r\n", "bbbb\r\n", "cccc\r\n"};
+
 struct TornAppend {
     const char* name;
     qint64 limit;    // the file may grow to this size
     bool appendOnly; // and may not be cut back
     qsizetype appended;
     QByteArray after; // the file after the failed append
+    // Before it: another program's last line, without its line end, so that the append
+    // starts with a joint; or a file that ends in one and needs none.
+    QByteArray file = "one";
+    QList<QByteArray> records = kThreeRecords;
 };
 
 void PrintTo(const TornAppend& torn, std::ostream* os) {
@@ -377,14 +383,16 @@ void PrintTo(const TornAppend& torn, std::ostream* os) {
 
 class FileWritingTornAppends : public ::testing::TestWithParam<TornAppend> {};
 
-// A disk that fills up part way through an append keeps the whole records that went in
-// and takes back a torn last one, so that the file ends in a whole line; a file that may
-// not be cut back keeps the torn part, and the next append stands on a line of its own.
+// A disk that fills up part way through an append keeps the whole records that went in,
+// in every chunk of the append up to the torn one, and takes back a torn last one, so
+// that the file ends in a whole line; a file that may not be cut back keeps the torn
+// part, and the next append stands on a line of its own. The count tells exactly which
+// records are in: the next append of the others gives every record once.
 TEST_P(FileWritingTornAppends, KeepTheWholeRecordsAndNoTornOneWhereTheFileMayBeCut) {
     const TornAppend& c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.log"));
-    writeFile(path, "one"); // another program's last line, without its line end
+    writeFile(path, c.file);
     std::optional<testsupport::AppendOnly> appendOnly;
     if (c.appendOnly) {
         appendOnly.emplace(path);
@@ -394,7 +402,7 @@ TEST_P(FileWritingTornAppends, KeepTheWholeRecordsAndNoTornOneWhereTheFileMayBeC
     platform::AppendResult result;
     {
         const testsupport::FileSizeLimit full(rlim_t(c.limit));
-        result = platform::appendToFile(path, {"aaaa\r\n", "bbbb\r\n", "cccc\r\n"}, testJoint);
+        result = platform::appendToFile(path, c.records, testJoint);
     }
     EXPECT_TRUE(result.fileFound);
     EXPECT_EQ(result.appended, c.appended);
@@ -403,22 +411,92 @@ TEST_P(FileWritingTornAppends, KeepTheWholeRecordsAndNoTornOneWhereTheFileMayBeC
     EXPECT_EQ(readFile(path), c.after);
 
     // The records that did not go in go with the next append.
-    const QList<QByteArray> rest =
-        QList<QByteArray>{"aaaa\r\n", "bbbb\r\n", "cccc\r\n"}.mid(result.appended);
+    const QList<QByteArray> rest = c.records.mid(result.appended);
     EXPECT_EQ(platform::appendToFile(path, rest, testJoint).appended, rest.size());
-    EXPECT_TRUE(readFile(path).endsWith(QByteArray("\r\n") + rest.join()));
+    EXPECT_EQ(readFile(path), c.after + testJoint(c.after.right(4), c.after.size()) + rest.join());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, FileWritingTornAppends,
-    ::testing::Values(TornAppend{"InsideTheJoint", 4, false, 0, "one"},
-                      TornAppend{"InsideTheFirstRecord", 8, false, 0, "one\r\n"},
-                      TornAppend{"AfterTwoRecordsAndAHalf", 18, false, 2,
-                                 "one\r\naaaa\r\nbbbb\r\n"},
-                      TornAppend{"InsideTheJointOfAnAppendOnlyFile", 4, true, 0, "one\r"},
-                      TornAppend{"AfterTwoRecordsAndAHalfOfAnAppendOnlyFile", 18, true, 2,
-                                 "one\r\naaaa\r\nbbbb\r\nc"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// Records of 100 bytes: twenty fill an append's chunk of 2 KiB, joint and all.
+QList<QByteArray> hundredByteRecords() {
+    QList<QByteArray> records;
+    for (int i = 0; i < 60; ++i)
+        records << QByteArray("record " + QByteArray::number(i)).leftJustified(98, '.') + "\r\n";
+    return records;
+}
+
+std::vector<TornAppend> tornAppends() {
+    const QList<QByteArray> many = hundredByteRecords();
+    const auto first = [&many](qsizetype count) {
+        return many.first(count).join();
+    };
+    const qint64 joined = 5; // "one" and its joint
+    return {
+        {"InsideTheJoint", 4, false, 0, "one"},
+        {"AtTheEndOfTheJoint", 5, false, 0, "one\r\n"},
+        {"InsideTheFirstRecord", 8, false, 0, "one\r\n"},
+        {"AtTheEndOfTheFirstRecord", 11, false, 1, "one\r\naaaa\r\n"},
+        {"AfterTwoRecordsAndAHalf", 18, false, 2, "one\r\naaaa\r\nbbbb\r\n"},
+        {"WithoutAJointInsideTheFirstRecord", 8, false, 0, "one\r\n", "one\r\n"},
+        {"WithoutAJointAtTheEndOfTheFirstRecord", 11, false, 1, "one\r\naaaa\r\n", "one\r\n"},
+        {"WithoutAJointAfterTwoRecordsAndAHalf", 20, false, 2, "one\r\naaaa\r\nbbbb\r\n",
+         "one\r\n"},
+        {"InsideALaterChunk", joined + 4550, false, 45, "one\r\n" + first(45), "one", many},
+        {"AtALinesEndInsideALaterChunk", joined + 4500, false, 45, "one\r\n" + first(45), "one",
+         many},
+        {"AtTheEndOfAChunk", joined + 4000, false, 40, "one\r\n" + first(40), "one", many},
+        {"WithoutAJointInsideALaterChunk", joined + 4550, false, 45, "one\r\n" + first(45),
+         "one\r\n", many},
+        {"WithoutAJointAtTheEndOfAChunk", joined + 4000, false, 40, "one\r\n" + first(40),
+         "one\r\n", many},
+        {"InsideTheJointOfAnAppendOnlyFile", 4, true, 0, "one\r"},
+        {"AfterTwoRecordsAndAHalfOfAnAppendOnlyFile", 18, true, 2, "one\r\naaaa\r\nbbbb\r\nc"},
+        {"InsideALaterChunkOfAnAppendOnlyFile", joined + 4550, true, 45,
+         "one\r\n" + first(45) + many[45].first(50), "one", many},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FileWritingTornAppends, ::testing::ValuesIn(tornAppends()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A record longer than an append's chunk goes in a write of its own, whole and in its
+// place among the others; a disk that fills up inside it takes it back whole. Each append
+// runs in a child process, so that one that never ends fails the test (after a minute)
+// rather than holding it.
+TEST(FileWriting, ARecordLongerThanAChunkIsAppendedWhole) {
+    const QByteArray longRecord = QByteArray(5000, 'L') + "\r\n";
+    const struct {
+        const char* name;
+        QByteArray file;
+        QList<QByteArray> records;
+        qint64 room; // how much the file may grow; -1: as much as it takes
+        qsizetype appended;
+    } cases[] = {
+        {"alone", "one\r\n", {longRecord}, -1, 1},
+        {"after a joint", "one", {longRecord}, -1, 1},
+        {"between short records", "one\r\n", {"two\r\n", longRecord, "three\r\n"}, -1, 3},
+        {"two in a row", "one\r\n", {longRecord, longRecord, "three\r\n"}, -1, 3},
+        {"torn by a full disk", "one\r\n", {"two\r\n", longRecord, "three\r\n"}, 3000, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.log"));
+        writeFile(path, c.file);
+        // The child's exit code is 10 and the count of records appended.
+        const int exit = testsupport::runInChildProcess([&] {
+            std::optional<testsupport::FileSizeLimit> full;
+            if (c.room >= 0)
+                full.emplace(rlim_t(c.file.size() + c.room));
+            std::_Exit(int(10 + platform::appendToFile(path, c.records, testJoint).appended));
+        });
+        ASSERT_NE(exit, -1) << "the append did not end within a minute";
+        EXPECT_EQ(exit, 10 + c.appended);
+        const QByteArray expected =
+            c.file + testJoint(c.file.right(4), c.file.size()) + c.records.first(c.appended).join();
+        const QByteArray after = readFile(path);
+        EXPECT_TRUE(after == expected) << after.size() << " bytes, not " << expected.size();
+    }
+}
 
 // An append to a file the user may not write, or to something that is no file, fails at
 // its open and writes nothing.
