@@ -132,7 +132,14 @@ void chmodPath(const QString& path, mode_t mode) {
 // in it as they were: no temporary file stays behind, and a file the user may not write
 // is not replaced although its folder would allow it.
 TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
-    enum class Attempt { AsAUser, OnAFullDisk, WithAWatchdog, WhileAReaderHoldsThePipe, AsItIs };
+    enum class Attempt {
+        AsAUser,
+        OnAFullDisk,
+        OnAFullDiskWithoutRoomTakenAhead,
+        WithAWatchdog,
+        WhileAReaderHoldsThePipe,
+        AsItIs
+    };
     const auto throws = [](const QString& path, Attempt how) {
         const QByteArray content(1 << 20, 'n');
         const auto replace = [&] {
@@ -144,7 +151,11 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
             return throwsError(replace);
         }
         case Attempt::OnAFullDisk:
+        case Attempt::OnAFullDiskWithoutRoomTakenAhead:
             return testsupport::runInChildProcess([&] {
+                       testsupport::FileCalls calls;
+                       calls.setFallocateUnsupported(how ==
+                                                     Attempt::OnAFullDiskWithoutRoomTakenAhead);
                        const testsupport::FileSizeLimit full(4096);
                        replace();
                    }) == 1;
@@ -203,6 +214,23 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
              return dir + QStringLiteral("/f.txt");
          },
          Attempt::OnAFullDisk},
+        // The temporary file is cut short by the disk, not refused its room.
+        {"the disk fills up while the temporary file is written, with no room taken ahead",
+         [](const QString& dir) {
+             writeFile(dir + QStringLiteral("/f.txt"), "keep me\r\n");
+             return dir + QStringLiteral("/f.txt");
+         },
+         Attempt::OnAFullDiskWithoutRoomTakenAhead},
+        // The temporary file is beside the file the link leads to (whose folder is the
+        // test's, and so not looked at but for what it holds), and goes from there.
+        {"the disk fills up while the temporary file of a linked file is written",
+         [](const QString& dir) {
+             QDir().mkpath(dir + QStringLiteral("/work"));
+             writeFile(dir + QStringLiteral("/f.txt"), "keep me\r\n");
+             QFile::link(QStringLiteral("../f.txt"), dir + QStringLiteral("/work/f.txt"));
+             return dir + QStringLiteral("/work/f.txt");
+         },
+         Attempt::OnAFullDisk},
         {"a named pipe stands under the name",
          [](const QString& dir) {
              testsupport::makeFifo(dir + QStringLiteral("/f.txt"));
@@ -238,6 +266,40 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
         EXPECT_EQ(treeOf(dir.path()), before);
         ::chmod(QFile::encodeName(dir.path() + QStringLiteral("/locked")).constData(), 0700);
     }
+}
+
+// A disk with no inode left takes no temporary file, and that is no reason to rewrite the
+// file in place: the replace fails with the disk's own reason and leaves the file as it
+// was.
+TEST(FileWriting, AReplaceOnADiskWithoutInodesFailsWithTheDisksReason) {
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    const testsupport::PrivateMount mount(disk, "size=1m,nr_inodes=16");
+    if (!mount.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+    const QString path = disk + QStringLiteral("/f.ini");
+    writeFile(path, "old\r\n");
+    int files = 0;
+    for (;; ++files) {
+        const QByteArray name = QFile::encodeName(disk + QStringLiteral("/inode%1").arg(files));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            ASSERT_EQ(errno, ENOSPC) << std::strerror(errno);
+            break;
+        }
+        ::close(fd);
+        ASSERT_LT(files, 100) << "the disk has more inodes than it was given";
+    }
+    const QStringList before = treeOf(disk);
+    QString failure;
+    try {
+        platform::replaceFileAtomically(path, "new\r\n");
+    } catch (const platform::Error& e) {
+        failure = e.message();
+    }
+    EXPECT_TRUE(failure.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << failure.toStdString();
+    EXPECT_EQ(treeOf(disk), before);
 }
 
 // A process that dies while it writes the temporary file (here: it outgrows its file
@@ -1086,12 +1148,18 @@ TEST(FileWriting, ARewriteInPlaceOnAFullDiskLeavesTheOldFileWhole) {
         chmodPath(locked, 0500);
         const QString filler = testsupport::fillDisk(disk, 16 * 1024);
         const QByteArray longer = QByteArray(64 * 1024, 'n');
+        const QStringList before = treeOf(locked);
         testsupport::FileCalls calls;
         calls.setFallocateUnsupported(!fallocate);
         {
             const testsupport::WithoutFileRightsOverride asAUser;
             EXPECT_TRUE(throwsError([&] { platform::replaceFileAtomically(file, longer); }));
             EXPECT_EQ(readFile(file), old);
+            // Refused its room, the rewrite does not touch the file at all.
+            if (fallocate) {
+                EXPECT_EQ(calls.bytesHandedToWrite(), 0);
+                EXPECT_EQ(treeOf(locked), before);
+            }
             QFile::remove(filler);
             platform::replaceFileAtomically(file, longer);
         }
