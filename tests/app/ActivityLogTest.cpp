@@ -471,6 +471,55 @@ TEST_F(ActivityLogTest, AReadOnlyLogIsLeftAloneUntilItMayBeWrittenAgain) {
     EXPECT_EQ(log->lines().size(), 107);
 }
 
+// A log the user may write but not read (mode 0200, as a log an administrator collects
+// may be): what it ends in cannot be known, so each line goes in as it comes, with no
+// line end of its own in front of it.
+TEST_F(ActivityLogTest, ALogTheUserMayOnlyWriteTakesEveryLineWithNoBlankLineBefore) {
+    auto log = loaded(oldLines(0, 3));
+    ASSERT_EQ(::chmod(QFile::encodeName(logPath()).constData(), 0200), 0);
+    {
+        const testsupport::WithoutFileRightsOverride asAUser;
+        if (QFile(logPath()).open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "the file can still be read";
+        for (int i = 0; i < 3; ++i)
+            log->write(QStringLiteral("line %1").arg(i));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(logPath()).constData(), 0644), 0);
+    EXPECT_EQ(log->lines().size(), 6);
+    EXPECT_TRUE(fileEqualsMemory(*log));
+}
+
+// Lines that wait for the file for longer than a trim keeps (the work folder is not known
+// yet): at the trim more of them wait than memory keeps. Those the trim drops are lost;
+// the others, and nothing before them, go to the file when its whole write fails (the
+// log may only be appended to). The log runs in a child process, so that a read outside
+// its lines fails the test rather than ending the test program.
+TEST_F(ActivityLogTest, MoreLinesWaitingThanATrimKeepsAreAppendedFromTheFirstKept) {
+    writeFile(logPath(), oldLines(0, 3));
+    const testsupport::AppendOnly appendOnly(logPath());
+    if (!appendOnly.isSet())
+        GTEST_SKIP() << "the log cannot be made append-only here";
+    const QString memory = workDir() + QStringLiteral("memory");
+    const int exit = testsupport::runInChildProcess([&] {
+        ActivityLog log;
+        for (qsizetype i = 0; i <= ActivityLog::kMaxLines; ++i)
+            log.write(QStringLiteral("line %1").arg(i));
+        log.setWorkDir(workDir());
+        log.write(QStringLiteral("the work folder is known")); // and its failure is logged
+        log.write(QStringLiteral("after"));
+        writeFile(memory, platform::encodeText(log.lines(), log.encoding()));
+    });
+    ASSERT_EQ(exit, 0) << "-1: the log's process crashed";
+    const QByteArray held = readFile(memory);
+    const QStringList lines = platform::decodeText(held).lines;
+    ASSERT_EQ(lines.size(), ActivityLog::kTrimmedLines + 3);
+    EXPECT_EQ(lines.front(), kStamp + "line 1001");
+    EXPECT_TRUE(lines[ActivityLog::kTrimmedLines + 1].contains(
+        QStringLiteral("WriteLog created an error: ")));
+    EXPECT_TRUE(readFile(logPath()) == oldLines(0, 3) + held)
+        << "the file holds " << readLines(logPath()).size() << " lines";
+}
+
 // A log kept elsewhere through a link stays a link: its lines go into the file it points
 // to, by appends and by whole replaces alike.
 TEST_F(ActivityLogTest, ALinkedLogStaysALink) {
@@ -627,6 +676,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ClockStep{"AMinuteLater", ActivityLog::kReplaceRetrySeconds},
                       ClockStep{"TheClockSetBackAMinute", -ActivityLog::kReplaceRetrySeconds}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A whole write that failed at a trim waits a minute, but no longer than the next trim:
+// that is a new trim point, where the log is written whole although the minute has not
+// passed.
+TEST_F(ActivityLogTest, AFailedTrimIsTriedAgainAtTheNextTrimWithinTheMinute) {
+    auto log = loaded(oldLines(0, ActivityLog::kMaxLines - 1));
+    {
+        const testsupport::AppendOnly appendOnly(logPath());
+        if (!appendOnly.isSet())
+            GTEST_SKIP() << "the log cannot be made append-only here";
+        log->write(QStringLiteral("the last before the trim"));
+        log->write(QStringLiteral("the trim"));
+    }
+    ASSERT_EQ(log->lines().size(), ActivityLog::kTrimmedLines + 1); // with the failure
+    clock.now = clock.now.addSecs(ActivityLog::kReplaceRetrySeconds / 2);
+    while (log->lines().size() < ActivityLog::kMaxLines)
+        log->write(QStringLiteral("within the minute"));
+    EXPECT_FALSE(fileEqualsMemory(*log)); // appended only
+    const ino_t appendedTo = inode();
+
+    log->write(QStringLiteral("the next trim"));
+    EXPECT_EQ(log->lines().size(), ActivityLog::kTrimmedLines);
+    EXPECT_TRUE(fileEqualsMemory(*log));
+    EXPECT_NE(inode(), appendedTo);
+}
 
 TEST_F(ActivityLogTest, TwoThreadsWritingAtOnceLoseNothingAndKeepGroupsTogether) {
     ActivityLog log;
