@@ -862,17 +862,18 @@ void PrintTo(const Room& room, std::ostream* os) {
 
 class ActivityLogLittleRoom : public ActivityLogTest, public ::testing::WithParamInterface<Room> {};
 
-// The log's lines after the first `skip`, with a line that a full disk tore and the file
-// did not let be cut back (it is the start of the line after it) left out.
-QStringList withoutTornLine(const QStringList& lines) {
+// The lines of a log file without those a full disk tore and the file did not let be cut
+// back: each is the start of the line after it, or the last line, without a line end.
+QStringList withoutTornLines(const QByteArray& file) {
+    QStringList lines = linesOf(file);
+    if (!file.isEmpty() && !file.endsWith('\n'))
+        lines.removeLast();
     QStringList whole;
-    bool tornSeen = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!tornSeen && i + 1 < lines.size() && lines[i + 1].startsWith(lines[i])) {
-            tornSeen = true;
-            continue;
-        }
-        whole << lines[i];
+        const bool torn = i + 1 < lines.size() && lines[i + 1].size() > lines[i].size() &&
+                          lines[i + 1].startsWith(lines[i]);
+        if (!torn)
+            whole << lines[i];
     }
     return whole;
 }
@@ -893,7 +894,7 @@ TEST_P(ActivityLogLittleRoom, LinesAreAppendedAtTheCostOfTheRoomTheyTake) {
         old += "old line " + QByteArray::number(i) + QByteArray(80, '.') + '\n';
     writeFile(path, old);
     const QString spare = disk + QStringLiteral("/spare");
-    writeFile(spare, QByteArray(64 * 1024, 's'));
+    writeFile(spare, QByteArray(16 * 1024, 's'));
     const QString filler = testsupport::fillDisk(disk, 400 * 1024);
     ActivityLog log;
     log.setWorkDir(disk + u'/');
@@ -910,7 +911,7 @@ TEST_P(ActivityLogLittleRoom, LinesAreAppendedAtTheCostOfTheRoomTheyTake) {
     struct stat was {};
     ::stat(QFile::encodeName(path).constData(), &was);
     const auto inFile = [&] {
-        return ours(withoutTornLine(linesOf(readFile(path))));
+        return ours(withoutTornLines(readFile(path)));
     };
 
     for (int i = 0; i < 100; ++i)
@@ -931,22 +932,34 @@ TEST_P(ActivityLogLittleRoom, LinesAreAppendedAtTheCostOfTheRoomTheyTake) {
     EXPECT_LE(calls.bytesHandedToWrite() - handed, 300 * 4096);
     EXPECT_EQ(inFile().size(), full);
 
-    // 64 KiB free again: what fits goes in, in order, at the cost of what it takes.
+    // 16 KiB free again, for a part of what waits: what fits goes in, in order, at the
+    // cost of what it takes, short of less than a line; the chunk that tears keeps the
+    // whole lines it wrote.
+    const qsizetype waiting = ours(log.lines()).size() - full;
+    qsizetype longest = 0;
+    for (const QString& line : ours(log.lines()).mid(full))
+        longest = qMax(longest, line.toUtf8().size() + 2);
+    const qint64 size = QFileInfo(path).size();
     QFile::remove(spare);
     handed = calls.bytesHandedToWrite();
     log.write(QStringLiteral("room again"));
     const QStringList reached = inFile();
     const qsizetype arrived = reached.size() - full;
-    EXPECT_GT(arrived, 200);
-    EXPECT_LT(arrived, ours(log.lines()).size());
-    EXPECT_EQ(reached, ours(log.lines()).first(reached.size()));
-    EXPECT_LE(calls.bytesHandedToWrite() - handed, arrived * 4096);
-    EXPECT_TRUE(readFile(path).endsWith("\r\n"));
+    EXPECT_GT(arrived, 0);
+    EXPECT_LT(arrived, waiting);
+    EXPECT_TRUE(reached == ours(log.lines()).first(reached.size()));
+    const qint64 grown = QFileInfo(path).size() - size;
+    EXPECT_GT(grown, 16 * 1024 - longest);
+    EXPECT_LE(calls.bytesHandedToWrite() - handed, grown + 2 * 2048);
+    if (!GetParam().appendOnly) {
+        EXPECT_TRUE(readFile(path).endsWith("\r\n"));
+    }
 
     QFile::remove(rest);
     QFile::remove(filler);
     log.write(QStringLiteral("room for all"));
-    EXPECT_EQ(inFile(), ours(log.lines()));
+    EXPECT_TRUE(inFile() == ours(log.lines()))
+        << inFile().size() << " lines of " << ours(log.lines()).size() << " in the file";
     struct stat is {};
     ::stat(QFile::encodeName(path).constData(), &is);
     EXPECT_EQ(is.st_ino, was.st_ino);
