@@ -12,8 +12,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -364,10 +362,14 @@ int createTemporaryFile(const Place& place, FileDescriptor& fd, QByteArray& name
 }
 
 // A folder that may only be added to lets a temporary file be made and then neither
-// renamed nor removed.
+// renamed nor removed. Its flags come from statx, which answers on a folder opened only to
+// pass through (one the user may add to but not list); the flags' ioctl refuses such a
+// descriptor (EBADF).
 bool isAppendOnlyFolder(int folder) {
-    int flags = 0;
-    return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+    struct statx st {};
+    return ::statx(folder, "", AT_EMPTY_PATH, 0, &st) == 0 &&
+           (st.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
+           (st.stx_attributes & STATX_ATTR_APPEND) != 0;
 }
 
 // In a sticky folder (a shared one, such as /tmp) only the file's owner and the folder's

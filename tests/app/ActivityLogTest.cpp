@@ -615,6 +615,55 @@ TEST_F(ActivityLogTest, AReadOnlyLogIsLeftAloneUntilItMayBeWrittenAgain) {
     EXPECT_EQ(log->lines().size(), 107);
 }
 
+// A log the user may write but not read (mode 0200, as a log an administrator collects
+// may be): what it ends in cannot be known, so each line goes in as it comes, with no
+// line end of its own in front of it.
+TEST_F(ActivityLogTest, ALogTheUserMayOnlyWriteTakesEveryLineWithNoBlankLineBefore) {
+    auto log = loaded(oldLines(0, 3));
+    ASSERT_EQ(::chmod(QFile::encodeName(logPath()).constData(), 0200), 0);
+    {
+        const testsupport::WithoutFileRightsOverride asAUser;
+        if (QFile(logPath()).open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "the file can still be read";
+        for (int i = 0; i < 3; ++i)
+            log->write(QStringLiteral("line %1").arg(i));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(logPath()).constData(), 0644), 0);
+    EXPECT_EQ(log->lines().size(), 6);
+    EXPECT_TRUE(fileEqualsMemory(*log));
+}
+
+// Lines that wait for the file for longer than a trim keeps (the work folder is not known
+// yet): at the trim more of them wait than memory keeps. Those the trim drops are lost;
+// the others, and nothing before them, go to the file when its whole write fails (the
+// log may only be appended to). The log runs in a child process, so that a read outside
+// its lines fails the test rather than ending the test program.
+TEST_F(ActivityLogTest, MoreLinesWaitingThanATrimKeepsAreAppendedFromTheFirstKept) {
+    writeFile(logPath(), oldLines(0, 3));
+    const testsupport::AppendOnly appendOnly(logPath());
+    if (!appendOnly.isSet())
+        GTEST_SKIP() << "the log cannot be made append-only here";
+    const QString memory = workDir() + QStringLiteral("memory");
+    const int exit = testsupport::runInChildProcess([&] {
+        ActivityLog log;
+        for (qsizetype i = 0; i <= ActivityLog::kMaxLines; ++i)
+            log.write(QStringLiteral("line %1").arg(i));
+        log.setWorkDir(workDir());
+        log.write(QStringLiteral("the work folder is known")); // and its failure is logged
+        log.write(QStringLiteral("after"));
+        writeFile(memory, platform::encodeText(log.lines(), log.encoding()));
+    });
+    ASSERT_EQ(exit, 0) << "-1: the log's process crashed";
+    const QByteArray held = readFile(memory);
+    const QStringList lines = platform::decodeText(held).lines;
+    ASSERT_EQ(lines.size(), ActivityLog::kTrimmedLines + 3);
+    EXPECT_EQ(lines.front(), kStamp + "line 1001");
+    EXPECT_TRUE(lines[ActivityLog::kTrimmedLines + 1].contains(
+        QStringLiteral("WriteLog created an error: ")));
+    EXPECT_TRUE(readFile(logPath()) == oldLines(0, 3) + held)
+        << "the file holds " << readLines(logPath()).size() << " lines";
+}
+
 // A log kept elsewhere through a link stays a link: its lines go into the file it points
 // to, by appends and by whole replaces alike.
 TEST_F(ActivityLogTest, ALinkedLogStaysALink) {
@@ -772,6 +821,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockStep{"TheClockSetBackAMinute", -ActivityLog::kReplaceRetrySeconds}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A whole write that failed at a trim waits a minute, but no longer than the next trim:
+// that is a new trim point, where the log is written whole although the minute has not
+// passed.
+TEST_F(ActivityLogTest, AFailedTrimIsTriedAgainAtTheNextTrimWithinTheMinute) {
+    auto log = loaded(oldLines(0, ActivityLog::kMaxLines - 1));
+    {
+        const testsupport::AppendOnly appendOnly(logPath());
+        if (!appendOnly.isSet())
+            GTEST_SKIP() << "the log cannot be made append-only here";
+        log->write(QStringLiteral("the last before the trim"));
+        log->write(QStringLiteral("the trim"));
+    }
+    ASSERT_EQ(log->lines().size(), ActivityLog::kTrimmedLines + 1); // with the failure
+    clock.now = clock.now.addSecs(ActivityLog::kReplaceRetrySeconds / 2);
+    while (log->lines().size() < ActivityLog::kMaxLines)
+        log->write(QStringLiteral("within the minute"));
+    EXPECT_FALSE(fileEqualsMemory(*log)); // appended only
+    const ino_t appendedTo = inode();
+
+    log->write(QStringLiteral("the next trim"));
+    EXPECT_EQ(log->lines().size(), ActivityLog::kTrimmedLines);
+    EXPECT_TRUE(fileEqualsMemory(*log));
+    EXPECT_NE(inode(), appendedTo);
+}
+
 TEST_F(ActivityLogTest, TwoThreadsWritingAtOnceLoseNothingAndKeepGroupsTogether) {
     ActivityLog log;
     log.setWorkDir(workDir());
@@ -926,17 +1000,18 @@ void PrintTo(const Room& room, std::ostream* os) {
 
 class ActivityLogLittleRoom : public ActivityLogTest, public ::testing::WithParamInterface<Room> {};
 
-// The log's lines after the first `skip`, with a line that a full disk tore and the file
-// did not let be cut back (it is the start of the line after it) left out.
-QStringList withoutTornLine(const QStringList& lines) {
+// The lines of a log file without those a full disk tore and the file did not let be cut
+// back: each is the start of the line after it, or the last line, without a line end.
+QStringList withoutTornLines(const QByteArray& file) {
+    QStringList lines = linesOf(file);
+    if (!file.isEmpty() && !file.endsWith('\n'))
+        lines.removeLast();
     QStringList whole;
-    bool tornSeen = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!tornSeen && i + 1 < lines.size() && lines[i + 1].startsWith(lines[i])) {
-            tornSeen = true;
-            continue;
-        }
-        whole << lines[i];
+        const bool torn = i + 1 < lines.size() && lines[i + 1].size() > lines[i].size() &&
+                          lines[i + 1].startsWith(lines[i]);
+        if (!torn)
+            whole << lines[i];
     }
     return whole;
 }
@@ -957,7 +1032,7 @@ TEST_P(ActivityLogLittleRoom, LinesAreAppendedAtTheCostOfTheRoomTheyTake) {
         old += "old line " + QByteArray::number(i) + QByteArray(80, '.') + '\n';
     writeFile(path, old);
     const QString spare = disk + QStringLiteral("/spare");
-    writeFile(spare, QByteArray(64 * 1024, 's'));
+    writeFile(spare, QByteArray(16 * 1024, 's'));
     const QString filler = testsupport::fillDisk(disk, 400 * 1024);
     ActivityLog log;
     log.setWorkDir(disk + u'/');
@@ -974,7 +1049,7 @@ TEST_P(ActivityLogLittleRoom, LinesAreAppendedAtTheCostOfTheRoomTheyTake) {
     struct stat was {};
     ::stat(QFile::encodeName(path).constData(), &was);
     const auto inFile = [&] {
-        return ours(withoutTornLine(linesOf(readFile(path))));
+        return ours(withoutTornLines(readFile(path)));
     };
 
     for (int i = 0; i < 100; ++i)
@@ -995,22 +1070,34 @@ TEST_P(ActivityLogLittleRoom, LinesAreAppendedAtTheCostOfTheRoomTheyTake) {
     EXPECT_LE(calls.bytesHandedToWrite() - handed, 300 * 4096);
     EXPECT_EQ(inFile().size(), full);
 
-    // 64 KiB free again: what fits goes in, in order, at the cost of what it takes.
+    // 16 KiB free again, for a part of what waits: what fits goes in, in order, at the
+    // cost of what it takes, short of less than a line; the chunk that tears keeps the
+    // whole lines it wrote.
+    const qsizetype waiting = ours(log.lines()).size() - full;
+    qsizetype longest = 0;
+    for (const QString& line : ours(log.lines()).mid(full))
+        longest = qMax(longest, line.toUtf8().size() + 2);
+    const qint64 size = QFileInfo(path).size();
     QFile::remove(spare);
     handed = calls.bytesHandedToWrite();
     log.write(QStringLiteral("room again"));
     const QStringList reached = inFile();
     const qsizetype arrived = reached.size() - full;
-    EXPECT_GT(arrived, 200);
-    EXPECT_LT(arrived, ours(log.lines()).size());
-    EXPECT_EQ(reached, ours(log.lines()).first(reached.size()));
-    EXPECT_LE(calls.bytesHandedToWrite() - handed, arrived * 4096);
-    EXPECT_TRUE(readFile(path).endsWith("\r\n"));
+    EXPECT_GT(arrived, 0);
+    EXPECT_LT(arrived, waiting);
+    EXPECT_TRUE(reached == ours(log.lines()).first(reached.size()));
+    const qint64 grown = QFileInfo(path).size() - size;
+    EXPECT_GT(grown, 16 * 1024 - longest);
+    EXPECT_LE(calls.bytesHandedToWrite() - handed, grown + 2 * 2048);
+    if (!GetParam().appendOnly) {
+        EXPECT_TRUE(readFile(path).endsWith("\r\n"));
+    }
 
     QFile::remove(rest);
     QFile::remove(filler);
     log.write(QStringLiteral("room for all"));
-    EXPECT_EQ(inFile(), ours(log.lines()));
+    EXPECT_TRUE(inFile() == ours(log.lines()))
+        << inFile().size() << " lines of " << ours(log.lines()).size() << " in the file";
     struct stat is {};
     ::stat(QFile::encodeName(path).constData(), &is);
     EXPECT_EQ(is.st_ino, was.st_ino);

@@ -132,7 +132,14 @@ void chmodPath(const QString& path, mode_t mode) {
 // in it as they were: no temporary file stays behind, and a file the user may not write
 // is not replaced although its folder would allow it.
 TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
-    enum class Attempt { AsAUser, OnAFullDisk, WithAWatchdog, WhileAReaderHoldsThePipe, AsItIs };
+    enum class Attempt {
+        AsAUser,
+        OnAFullDisk,
+        OnAFullDiskWithoutRoomTakenAhead,
+        WithAWatchdog,
+        WhileAReaderHoldsThePipe,
+        AsItIs
+    };
     const auto throws = [](const QString& path, Attempt how) {
         const QByteArray content(1 << 20, 'n');
         const auto replace = [&] {
@@ -144,7 +151,11 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
             return throwsError(replace);
         }
         case Attempt::OnAFullDisk:
+        case Attempt::OnAFullDiskWithoutRoomTakenAhead:
             return testsupport::runInChildProcess([&] {
+                       testsupport::FileCalls calls;
+                       calls.setFallocateUnsupported(how ==
+                                                     Attempt::OnAFullDiskWithoutRoomTakenAhead);
                        const testsupport::FileSizeLimit full(4096);
                        replace();
                    }) == 1;
@@ -203,6 +214,23 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
              return dir + QStringLiteral("/f.txt");
          },
          Attempt::OnAFullDisk},
+        // The temporary file is cut short by the disk, not refused its room.
+        {"the disk fills up while the temporary file is written, with no room taken ahead",
+         [](const QString& dir) {
+             writeFile(dir + QStringLiteral("/f.txt"), "keep me\r\n");
+             return dir + QStringLiteral("/f.txt");
+         },
+         Attempt::OnAFullDiskWithoutRoomTakenAhead},
+        // The temporary file is beside the file the link leads to (whose folder is the
+        // test's, and so not looked at but for what it holds), and goes from there.
+        {"the disk fills up while the temporary file of a linked file is written",
+         [](const QString& dir) {
+             QDir().mkpath(dir + QStringLiteral("/work"));
+             writeFile(dir + QStringLiteral("/f.txt"), "keep me\r\n");
+             QFile::link(QStringLiteral("../f.txt"), dir + QStringLiteral("/work/f.txt"));
+             return dir + QStringLiteral("/work/f.txt");
+         },
+         Attempt::OnAFullDisk},
         {"a named pipe stands under the name",
          [](const QString& dir) {
              testsupport::makeFifo(dir + QStringLiteral("/f.txt"));
@@ -238,6 +266,40 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
         EXPECT_EQ(treeOf(dir.path()), before);
         ::chmod(QFile::encodeName(dir.path() + QStringLiteral("/locked")).constData(), 0700);
     }
+}
+
+// A disk with no inode left takes no temporary file, and that is no reason to rewrite the
+// file in place: the replace fails with the disk's own reason and leaves the file as it
+// was.
+TEST(FileWriting, AReplaceOnADiskWithoutInodesFailsWithTheDisksReason) {
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    const testsupport::PrivateMount mount(disk, "size=1m,nr_inodes=16");
+    if (!mount.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+    const QString path = disk + QStringLiteral("/f.ini");
+    writeFile(path, "old\r\n");
+    int files = 0;
+    for (;; ++files) {
+        const QByteArray name = QFile::encodeName(disk + QStringLiteral("/inode%1").arg(files));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            ASSERT_EQ(errno, ENOSPC) << std::strerror(errno);
+            break;
+        }
+        ::close(fd);
+        ASSERT_LT(files, 100) << "the disk has more inodes than it was given";
+    }
+    const QStringList before = treeOf(disk);
+    QString failure;
+    try {
+        platform::replaceFileAtomically(path, "new\r\n");
+    } catch (const platform::Error& e) {
+        failure = e.message();
+    }
+    EXPECT_TRUE(failure.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << failure.toStdString();
+    EXPECT_EQ(treeOf(disk), before);
 }
 
 // A process that dies while it writes the temporary file leaves the target as it was and a
@@ -362,12 +424,18 @@ INSTANTIATE_TEST_SUITE_P(
                       AppendTarget{"Missing", std::nullopt, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const QList<QByteArray> kThreeRecords{"aaaa\r\n", "bbbb\r\n", "cccc\r\n"};
+
 struct TornAppend {
     const char* name;
     qint64 limit;    // the file may grow to this size
     bool appendOnly; // and may not be cut back
     qsizetype appended;
     QByteArray after; // the file after the failed append
+    // Before it: another program's last line, without its line end, so that the append
+    // starts with a joint; or a file that ends in one and needs none.
+    QByteArray file = "one";
+    QList<QByteArray> records = kThreeRecords;
 };
 
 void PrintTo(const TornAppend& torn, std::ostream* os) {
@@ -376,14 +444,16 @@ void PrintTo(const TornAppend& torn, std::ostream* os) {
 
 class FileWritingTornAppends : public ::testing::TestWithParam<TornAppend> {};
 
-// A disk that fills up part way through an append keeps the whole records that went in
-// and takes back a torn last one, so that the file ends in a whole line; a file that may
-// not be cut back keeps the torn part, and the next append stands on a line of its own.
+// A disk that fills up part way through an append keeps the whole records that went in,
+// in every chunk of the append up to the torn one, and takes back a torn last one, so
+// that the file ends in a whole line; a file that may not be cut back keeps the torn
+// part, and the next append stands on a line of its own. The count tells exactly which
+// records are in: the next append of the others gives every record once.
 TEST_P(FileWritingTornAppends, KeepTheWholeRecordsAndNoTornOneWhereTheFileMayBeCut) {
     const TornAppend& c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.log"));
-    writeFile(path, "one"); // another program's last line, without its line end
+    writeFile(path, c.file);
     std::optional<testsupport::AppendOnly> appendOnly;
     if (c.appendOnly) {
         appendOnly.emplace(path);
@@ -393,7 +463,7 @@ TEST_P(FileWritingTornAppends, KeepTheWholeRecordsAndNoTornOneWhereTheFileMayBeC
     platform::AppendResult result;
     {
         const testsupport::FileSizeLimit full(rlim_t(c.limit));
-        result = platform::appendToFile(path, {"aaaa\r\n", "bbbb\r\n", "cccc\r\n"}, testJoint);
+        result = platform::appendToFile(path, c.records, testJoint);
     }
     EXPECT_TRUE(result.fileFound);
     EXPECT_EQ(result.appended, c.appended);
@@ -402,22 +472,92 @@ TEST_P(FileWritingTornAppends, KeepTheWholeRecordsAndNoTornOneWhereTheFileMayBeC
     EXPECT_EQ(readFile(path), c.after);
 
     // The records that did not go in go with the next append.
-    const QList<QByteArray> rest =
-        QList<QByteArray>{"aaaa\r\n", "bbbb\r\n", "cccc\r\n"}.mid(result.appended);
+    const QList<QByteArray> rest = c.records.mid(result.appended);
     EXPECT_EQ(platform::appendToFile(path, rest, testJoint).appended, rest.size());
-    EXPECT_TRUE(readFile(path).endsWith(QByteArray("\r\n") + rest.join()));
+    EXPECT_EQ(readFile(path), c.after + testJoint(c.after.right(4), c.after.size()) + rest.join());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, FileWritingTornAppends,
-    ::testing::Values(TornAppend{"InsideTheJoint", 4, false, 0, "one"},
-                      TornAppend{"InsideTheFirstRecord", 8, false, 0, "one\r\n"},
-                      TornAppend{"AfterTwoRecordsAndAHalf", 18, false, 2,
-                                 "one\r\naaaa\r\nbbbb\r\n"},
-                      TornAppend{"InsideTheJointOfAnAppendOnlyFile", 4, true, 0, "one\r"},
-                      TornAppend{"AfterTwoRecordsAndAHalfOfAnAppendOnlyFile", 18, true, 2,
-                                 "one\r\naaaa\r\nbbbb\r\nc"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// Records of 100 bytes: twenty fill an append's chunk of 2 KiB, joint and all.
+QList<QByteArray> hundredByteRecords() {
+    QList<QByteArray> records;
+    for (int i = 0; i < 60; ++i)
+        records << QByteArray("record " + QByteArray::number(i)).leftJustified(98, '.') + "\r\n";
+    return records;
+}
+
+std::vector<TornAppend> tornAppends() {
+    const QList<QByteArray> many = hundredByteRecords();
+    const auto first = [&many](qsizetype count) {
+        return many.first(count).join();
+    };
+    const qint64 joined = 5; // "one" and its joint
+    return {
+        {"InsideTheJoint", 4, false, 0, "one"},
+        {"AtTheEndOfTheJoint", 5, false, 0, "one\r\n"},
+        {"InsideTheFirstRecord", 8, false, 0, "one\r\n"},
+        {"AtTheEndOfTheFirstRecord", 11, false, 1, "one\r\naaaa\r\n"},
+        {"AfterTwoRecordsAndAHalf", 18, false, 2, "one\r\naaaa\r\nbbbb\r\n"},
+        {"WithoutAJointInsideTheFirstRecord", 8, false, 0, "one\r\n", "one\r\n"},
+        {"WithoutAJointAtTheEndOfTheFirstRecord", 11, false, 1, "one\r\naaaa\r\n", "one\r\n"},
+        {"WithoutAJointAfterTwoRecordsAndAHalf", 20, false, 2, "one\r\naaaa\r\nbbbb\r\n",
+         "one\r\n"},
+        {"InsideALaterChunk", joined + 4550, false, 45, "one\r\n" + first(45), "one", many},
+        {"AtALinesEndInsideALaterChunk", joined + 4500, false, 45, "one\r\n" + first(45), "one",
+         many},
+        {"AtTheEndOfAChunk", joined + 4000, false, 40, "one\r\n" + first(40), "one", many},
+        {"WithoutAJointInsideALaterChunk", joined + 4550, false, 45, "one\r\n" + first(45),
+         "one\r\n", many},
+        {"WithoutAJointAtTheEndOfAChunk", joined + 4000, false, 40, "one\r\n" + first(40),
+         "one\r\n", many},
+        {"InsideTheJointOfAnAppendOnlyFile", 4, true, 0, "one\r"},
+        {"AfterTwoRecordsAndAHalfOfAnAppendOnlyFile", 18, true, 2, "one\r\naaaa\r\nbbbb\r\nc"},
+        {"InsideALaterChunkOfAnAppendOnlyFile", joined + 4550, true, 45,
+         "one\r\n" + first(45) + many[45].first(50), "one", many},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FileWritingTornAppends, ::testing::ValuesIn(tornAppends()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A record longer than an append's chunk goes in a write of its own, whole and in its
+// place among the others; a disk that fills up inside it takes it back whole. Each append
+// runs in a child process, so that one that never ends fails the test (after a minute)
+// rather than holding it.
+TEST(FileWriting, ARecordLongerThanAChunkIsAppendedWhole) {
+    const QByteArray longRecord = QByteArray(5000, 'L') + "\r\n";
+    const struct {
+        const char* name;
+        QByteArray file;
+        QList<QByteArray> records;
+        qint64 room; // how much the file may grow; -1: as much as it takes
+        qsizetype appended;
+    } cases[] = {
+        {"alone", "one\r\n", {longRecord}, -1, 1},
+        {"after a joint", "one", {longRecord}, -1, 1},
+        {"between short records", "one\r\n", {"two\r\n", longRecord, "three\r\n"}, -1, 3},
+        {"two in a row", "one\r\n", {longRecord, longRecord, "three\r\n"}, -1, 3},
+        {"torn by a full disk", "one\r\n", {"two\r\n", longRecord, "three\r\n"}, 3000, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.log"));
+        writeFile(path, c.file);
+        // The child's exit code is 10 and the count of records appended.
+        const int exit = testsupport::runInChildProcess([&] {
+            std::optional<testsupport::FileSizeLimit> full;
+            if (c.room >= 0)
+                full.emplace(rlim_t(c.file.size() + c.room));
+            std::_Exit(int(10 + platform::appendToFile(path, c.records, testJoint).appended));
+        });
+        ASSERT_NE(exit, -1) << "the append did not end within a minute";
+        EXPECT_EQ(exit, 10 + c.appended);
+        const QByteArray expected =
+            c.file + testJoint(c.file.right(4), c.file.size()) + c.records.first(c.appended).join();
+        const QByteArray after = readFile(path);
+        EXPECT_TRUE(after == expected) << after.size() << " bytes, not " << expected.size();
+    }
+}
 
 // An append to a file the user may not write, or to something that is no file, fails at
 // its open and writes nothing.
@@ -604,6 +744,49 @@ INSTANTIATE_TEST_SUITE_P(
                    .sharedWithoutLinks = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The extended attributes of a file (its ACL among them), name and value.
+QStringList attributesOf(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray list(64 * 1024, '\0');
+    const ssize_t size = ::listxattr(name.constData(), list.data(), size_t(list.size()));
+    QStringList attributes;
+    for (const QByteArray& attribute : list.left(qMax<ssize_t>(size, 0)).split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(64 * 1024, '\0');
+        const ssize_t length =
+            ::getxattr(name.constData(), attribute.constData(), value.data(), size_t(value.size()));
+        attributes << QString::fromLatin1(attribute + '=' + value.left(length).toHex());
+    }
+    attributes.sort();
+    return attributes;
+}
+
+// An access ACL as the kernel keeps it (system.posix_acl_access): entries of tag,
+// permissions and id after the version.
+QByteArray acl(std::initializer_list<std::tuple<quint16, quint16, quint32>> entries) {
+    QByteArray bytes;
+    const auto put = [&bytes](auto value) {
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    put(quint32(2));
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag);
+        put(permissions);
+        put(id);
+    }
+    return bytes;
+}
+
+constexpr quint16 kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+constexpr quint32 kNoId = 0xFFFFFFFF;
+constexpr quint32 kDaemon = 1;
+
+bool setAttribute(const QString& path, const char* name, const QByteArray& value) {
+    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
+                      size_t(value.size()), 0) == 0;
+}
+
 // Owner, group, permissions and inode of a file: what a rewrite in place keeps.
 struct Identity {
     ino_t inode = 0;
@@ -613,6 +796,11 @@ struct Identity {
     nlink_t links = 0;
     bool operator==(const Identity&) const = default;
 };
+
+void PrintTo(const Identity& id, std::ostream* os) {
+    *os << "inode " << id.inode << ", mode " << std::oct << id.mode << std::dec << ", owner "
+        << id.owner << ':' << id.group << ", " << id.links << " links";
+}
 
 Identity identityOf(const QString& path) {
     struct stat st {};
@@ -702,6 +890,7 @@ TEST_P(FileWritingInPlace, TheSameFileTakesTheNewContent) {
         GTEST_SKIP() << arranged.skip.toStdString();
     const QString folder = QFileInfo(arranged.file).path();
     const Identity was = identityOf(arranged.file);
+    const QStringList attributes = attributesOf(arranged.file);
     const QStringList before = filesIn(folder);
     testsupport::TemporaryFilesMade made(folder);
     ASSERT_TRUE(made.watching());
@@ -716,6 +905,7 @@ TEST_P(FileWritingInPlace, TheSameFileTakesTheNewContent) {
     ASSERT_TRUE(replaceAs(c.who, arranged.name, "newer and much longer\r\n"));
     EXPECT_EQ(readFile(arranged.file), QByteArray("newer and much longer\r\n"));
     EXPECT_EQ(identityOf(arranged.file), was);
+    EXPECT_EQ(attributesOf(arranged.file), attributes);
     EXPECT_EQ(filesIn(folder), before);
     if (c.noTemporaryFile) {
         EXPECT_EQ(made.count(), 0);
@@ -766,6 +956,22 @@ INSTANTIATE_TEST_SUITE_P(
                                             : QStringLiteral("no append-only folder here")};
                     },
                     Who::Root, true},
+        // One the user may add to but not list, as a drop folder is: it is open only to
+        // pass through, and its flags must still be seen.
+        InPlaceCase{"AnAppendOnlyFolderTheUserMayNotList",
+                    [](const QString& dir) {
+                        const QString folder = dir + QStringLiteral("/drop");
+                        const QString file = folder + QStringLiteral("/f.ini");
+                        QDir().mkpath(folder);
+                        writeFile(file, "a longer old content\r\n");
+                        chmodPath(folder, 0300);
+                        auto flag = std::make_shared<testsupport::AppendOnly>(folder);
+                        return Arranged{file, file, flag,
+                                        flag->isSet()
+                                            ? QString()
+                                            : QStringLiteral("no append-only folder here")};
+                    },
+                    Who::AUser, true},
         // A shared folder such as /tmp, holding a file of another user's, in a folder of a
         // third user's.
         InPlaceCase{"AnotherUsersFileInAStickyFolder",
@@ -805,51 +1011,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Who::Root, true},
         // The temporary file could not be given the owner: the file would be taken from
         // its owner.
-        InPlaceCase{"ASharedFileAnotherMemberOfItsGroupSaves", sharedFile, Who::TheOtherMember}),
+        InPlaceCase{"ASharedFileAnotherMemberOfItsGroupSaves", sharedFile, Who::TheOtherMember},
+        // The user's own file, in the user's own folder, carries an attribute that only an
+        // administrator may give a file (a security label): the temporary file cannot
+        // take it, and a save must not drop it.
+        InPlaceCase{"AnAttributeTheUserMayNotGive",
+                    [](const QString& dir) {
+                        if (::geteuid() != 0)
+                            return Arranged{{}, {}, nullptr, QStringLiteral("needs root")};
+                        chmodPath(dir, 0755);
+                        const QString folder = dir + QStringLiteral("/own");
+                        const QString file = folder + QStringLiteral("/f.ini");
+                        QDir().mkpath(folder);
+                        chownPath(folder, kOwner, kOwner);
+                        writeFile(file, "a longer old content\r\n");
+                        chownPath(file, kOwner, kOwner);
+                        const bool set =
+                            setAttribute(file, "security.solmira", "given by the administrator");
+                        return Arranged{file, file, nullptr,
+                                        set ? QString()
+                                            : QStringLiteral("no security attribute here")};
+                    },
+                    Who::TheOwner}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The extended attributes of a file (its ACL among them), name and value.
-QStringList attributesOf(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    QByteArray list(64 * 1024, '\0');
-    const ssize_t size = ::listxattr(name.constData(), list.data(), size_t(list.size()));
-    QStringList attributes;
-    for (const QByteArray& attribute : list.left(qMax<ssize_t>(size, 0)).split('\0')) {
-        if (attribute.isEmpty())
-            continue;
-        QByteArray value(64 * 1024, '\0');
-        const ssize_t length =
-            ::getxattr(name.constData(), attribute.constData(), value.data(), size_t(value.size()));
-        attributes << QString::fromLatin1(attribute + '=' + value.left(length).toHex());
-    }
-    attributes.sort();
-    return attributes;
-}
-
-// An access ACL as the kernel keeps it (system.posix_acl_access): entries of tag,
-// permissions and id after the version.
-QByteArray acl(std::initializer_list<std::tuple<quint16, quint16, quint32>> entries) {
-    QByteArray bytes;
-    const auto put = [&bytes](auto value) {
-        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
-    };
-    put(quint32(2));
-    for (const auto& [tag, permissions, id] : entries) {
-        put(tag);
-        put(permissions);
-        put(id);
-    }
-    return bytes;
-}
-
-constexpr quint16 kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
-constexpr quint32 kNoId = 0xFFFFFFFF;
-constexpr quint32 kDaemon = 1;
-
-bool setAttribute(const QString& path, const char* name, const QByteArray& value) {
-    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
-                      size_t(value.size()), 0) == 0;
-}
 
 struct KeptCase {
     const char* name;
@@ -887,41 +1071,59 @@ TEST_P(FileWritingKeeps, OwnerGroupPermissionsAndAttributes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FileWritingKeeps,
-    ::testing::Values(KeptCase{"ASharedFileItsOwnerSaves", sharedFile, Who::TheOwner},
-                      // The named user keeps access, and the owning group gains none: the
-                      // permissions' group bits are the ACL's mask.
-                      KeptCase{"AnAclAndAnAttribute",
-                               [](const QString& dir) {
-                                   const QString file = dir + QStringLiteral("/f.ini");
-                                   writeFile(file, "old\r\n");
-                                   const bool set = setAttribute(file, "system.posix_acl_access",
-                                                                 acl({{kUserObj, 6, kNoId},
-                                                                      {kUser, 6, kDaemon},
-                                                                      {kGroupObj, 4, kNoId},
-                                                                      {kMask, 6, kNoId},
-                                                                      {kOther, 0, kNoId}})) &&
-                                                    setAttribute(file, "user.origin",
-                                                                 "kept by the administrator");
-                                   chmodPath(file, 0640);
-                                   return Arranged{file, file, nullptr,
-                                                   set ? QString() : QStringLiteral("no ACL here")};
-                               }},
-                      // The folder's default ACL would give the new file an ACL the old one lacks.
-                      KeptCase{"NoAclInAFolderThatGivesOne",
-                               [](const QString& dir) {
-                                   const QString file = dir + QStringLiteral("/f.ini");
-                                   writeFile(file, "old\r\n");
-                                   chmodPath(file, 0600);
-                                   const bool set = setAttribute(dir, "system.posix_acl_default",
-                                                                 acl({{kUserObj, 7, kNoId},
-                                                                      {kUser, 7, kDaemon},
-                                                                      {kGroupObj, 5, kNoId},
-                                                                      {kMask, 7, kNoId},
-                                                                      {kOther, 5, kNoId}}));
-                                   return Arranged{file, file, nullptr,
-                                                   set ? QString()
-                                                       : QStringLiteral("no default ACL here")};
-                               }}),
+    ::testing::Values(
+        KeptCase{"ASharedFileItsOwnerSaves", sharedFile, Who::TheOwner},
+        // The named user keeps access, and the owning group gains none: the
+        // permissions' group bits are the ACL's mask.
+        KeptCase{"AnAclAndAnAttribute",
+                 [](const QString& dir) {
+                     const QString file = dir + QStringLiteral("/f.ini");
+                     writeFile(file, "old\r\n");
+                     const bool set =
+                         setAttribute(file, "system.posix_acl_access",
+                                      acl({{kUserObj, 6, kNoId},
+                                           {kUser, 6, kDaemon},
+                                           {kGroupObj, 4, kNoId},
+                                           {kMask, 6, kNoId},
+                                           {kOther, 0, kNoId}})) &&
+                         setAttribute(file, "user.origin", "kept by the administrator");
+                     chmodPath(file, 0640);
+                     return Arranged{file, file, nullptr,
+                                     set ? QString() : QStringLiteral("no ACL here")};
+                 }},
+        // The folder's default ACL would give the new file an ACL the old one lacks.
+        KeptCase{"NoAclInAFolderThatGivesOne",
+                 [](const QString& dir) {
+                     const QString file = dir + QStringLiteral("/f.ini");
+                     writeFile(file, "old\r\n");
+                     chmodPath(file, 0600);
+                     const bool set = setAttribute(dir, "system.posix_acl_default",
+                                                   acl({{kUserObj, 7, kNoId},
+                                                        {kUser, 7, kDaemon},
+                                                        {kGroupObj, 5, kNoId},
+                                                        {kMask, 7, kNoId},
+                                                        {kOther, 5, kNoId}}));
+                     return Arranged{file, file, nullptr,
+                                     set ? QString() : QStringLiteral("no default ACL here")};
+                 }},
+        // The user's own file in a shared sticky folder such as /tmp, which
+        // is another user's: the user may put a new file in its place.
+        KeptCase{"TheUsersOwnFileInAStickyFolder",
+                 [](const QString& dir) {
+                     if (::geteuid() != 0)
+                         return Arranged{{}, {}, nullptr, QStringLiteral("needs root")};
+                     chmodPath(dir, 0755);
+                     const QString shared = dir + QStringLiteral("/tmp");
+                     const QString file = shared + QStringLiteral("/f.ini");
+                     QDir().mkpath(shared);
+                     chownPath(shared, kOtherMember, kOtherMember);
+                     chmodPath(shared, 01777);
+                     writeFile(file, "old\r\n");
+                     chownPath(file, kOwner, kOwner);
+                     chmodPath(file, 0640);
+                     return Arranged{file, file, nullptr, {}};
+                 },
+                 Who::TheOwner}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A rewrite in place that makes the file longer, on a disk without room for it, leaves
@@ -945,12 +1147,18 @@ TEST(FileWriting, ARewriteInPlaceOnAFullDiskLeavesTheOldFileWhole) {
         chmodPath(locked, 0500);
         const QString filler = testsupport::fillDisk(disk, 16 * 1024);
         const QByteArray longer = QByteArray(64 * 1024, 'n');
+        const QStringList before = treeOf(locked);
         testsupport::FileCalls calls;
         calls.setFallocateUnsupported(!fallocate);
         {
             const testsupport::WithoutFileRightsOverride asAUser;
             EXPECT_TRUE(throwsError([&] { platform::replaceFileAtomically(file, longer); }));
             EXPECT_EQ(readFile(file), old);
+            // Refused its room, the rewrite does not touch the file at all.
+            if (fallocate) {
+                EXPECT_EQ(calls.bytesHandedToWrite(), 0);
+                EXPECT_EQ(treeOf(locked), before);
+            }
             QFile::remove(filler);
             platform::replaceFileAtomically(file, longer);
         }
