@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -65,6 +66,33 @@ void BM_WriteLogAtCap(benchmark::State& state) {
         Counter(after.cancelledWriteBytes - before.cancelledWriteBytes, Counter::kAvgIterations);
 }
 BENCHMARK(BM_WriteLogAtCap)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// A log whose file refuses every line: 1, the name links to /dev/null; 2, the work folder
+// has gone. Each refused line leaves its error line in memory too, and the lines waiting
+// for the file grow all the time, so the time per line shows whether a refused line costs
+// what a written one does (BM_WriteLogAtCap) whatever waits.
+void BM_WriteLogRefused(benchmark::State& state) {
+    QTemporaryDir dir;
+    platform::setExecutableBaseNameForTests(QStringLiteral("solmiro"));
+    ActivityLog log;
+    const QString work = dir.path() + QStringLiteral("/work/");
+    QDir().mkpath(work);
+    log.setWorkDir(work);
+    log.write(kTraceLine);
+    if (state.range(0) == 1) {
+        QFile::remove(work + QStringLiteral("solmiro.log"));
+        QFile::link(QStringLiteral("/dev/null"), work + QStringLiteral("solmiro.log"));
+    } else {
+        QDir(work).removeRecursively();
+    }
+    const double encodedBefore = double(log.bytesEncoded());
+    for (auto _ : state)
+        log.write(kTraceLine);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["encoded/line"] = benchmark::Counter(double(log.bytesEncoded()) - encodedBefore,
+                                                        benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WriteLogRefused)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_WriteLogInMemory(benchmark::State& state) {
     ActivityLog log;

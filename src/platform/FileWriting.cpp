@@ -291,16 +291,15 @@ int walk(const QByteArray& name, WalkTo to, Place& place) {
                 return kForeignLink;
             if (++links > kMaxLinks)
                 return ELOOP;
-            QByteArray target(PATH_MAX, '\0');
-            const ssize_t length =
-                ::readlinkat(entry.get(), "", target.data(), size_t(target.size()));
+            char text[PATH_MAX];
+            const ssize_t length = ::readlinkat(entry.get(), "", text, sizeof text);
             if (length < 0)
                 return errno;
             if (length == 0)
                 return ENOENT;
-            if (length >= target.size())
+            if (size_t(length) >= sizeof text)
                 return ENAMETOOLONG;
-            target.truncate(length);
+            const QByteArray target(text, length);
             if (target.startsWith('/')) {
                 folder.reset(::open("/", kPath | O_DIRECTORY));
                 if (folder.get() < 0)
