@@ -635,13 +635,15 @@ AppendResult appendToFile(const QString& path, const QList<QByteArray>& records,
     struct stat st {};
     // Read access tells what the file ends in; a file the user may only write to takes
     // the records as they come.
-    if (code == 0)
+    bool readable = false;
+    if (code == 0) {
         code = openRegularFile(name, O_RDWR | O_APPEND, fd, st);
-    const bool readable = code == 0;
-    if (code == EACCES)
-        code = openRegularFile(name, O_WRONLY | O_APPEND, fd, st);
-    if (code == 0 && !holdsItself(place.folder.get(), place.name, st))
-        code = kMovedAway;
+        readable = code == 0;
+        if (code == EACCES)
+            code = openRegularFile(name, O_WRONLY | O_APPEND, fd, st);
+        if (code == 0 && !holdsItself(place.folder.get(), place.name, st))
+            code = kMovedAway;
+    }
     if (code != 0) {
         result.fileFound = code != ENOENT;
         result.error = failure("write", path, describe(code));
