@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cstring>
 
 namespace platform {
 
@@ -116,6 +117,13 @@ TextLines decodeBody(QByteArrayView body, TextEncoding byMark) {
     throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
 }
 
+// Reads into memory that is already there: a file read block by block, however large,
+// then takes no more memory than one block, and makes no garbage either.
+void readInto(QIODevice& file, const QString& path, qint64 from, char* data, qint64 length) {
+    if (!file.seek(from) || file.read(data, length) != length)
+        failToRead(file, path);
+}
+
 QByteArray readAt(QIODevice& file, const QString& path, qint64 from, qint64 length) {
     if (!file.seek(from))
         failToRead(file, path);
@@ -218,9 +226,11 @@ TextHead readTextHead(QIODevice& file, const QString& path, qsizetype count) {
     const int unit = isUtf16(mark.encoding) ? 2 : 1;
     bool afterCr = false; // a CR ended the last line; an LF right after it belongs to it
     bool inLine = false;  // characters since the last line end
+    QByteArray block;
     for (qint64 pos = mark.size; pos + unit <= size && head.lines <= count;) {
         const qint64 length = qMin(kBlock, (size - pos) / unit * unit);
-        const QByteArray block = readAt(file, path, pos, length);
+        block.resize(length);
+        readInto(file, path, pos, block.data(), length);
         for (qsizetype i = 0; i < block.size(); i += unit) {
             const char16_t c = unitAt(block, i, mark.encoding);
             if (c == u'\n' && afterCr) {
@@ -248,18 +258,23 @@ TextHead readTextHead(QIODevice& file, const QString& path, qsizetype count) {
 }
 
 bool isUtf8File(QIODevice& file, const QString& path) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QByteArray bytes; // a block, after what the one before left of a character it cut
+    QString text;
+    qsizetype carried = 0;
     const qint64 size = file.size();
-    QByteArray carried;
     for (qint64 pos = 0; pos < size;) {
         const qint64 length = qMin(kBlock, size - pos);
-        const QByteArray bytes = carried + readAt(file, path, pos, length);
+        bytes.resize(carried + length);
+        readInto(file, path, pos, bytes.data() + carried, length);
         pos += length;
         const qsizetype whole = pos < size ? wholeCharacters(bytes) : bytes.size();
-        bool valid = false;
-        decodeWith(QStringConverter::Utf8, QByteArrayView(bytes).first(whole), &valid);
-        if (!valid)
+        text.resize(decoder.requiredSpace(whole));
+        decoder.appendToBuffer(text.data(), QByteArrayView(bytes).first(whole));
+        if (decoder.hasError())
             return false;
-        carried = bytes.mid(whole);
+        carried = bytes.size() - whole;
+        std::memmove(bytes.data(), bytes.constData() + whole, size_t(carried));
     }
     return true;
 }
