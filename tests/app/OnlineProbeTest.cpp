@@ -48,16 +48,20 @@ TEST_F(OnlineTest, EveryOtherOutcomeIsOfflineAndOnlyFailuresAreLogged) {
         {"not a web address",
          [&] { main->WebConfig.probeUrl = QUrl(QStringLiteral("file:///etc/hostname")); }, true},
     };
+    // Each probe may take 30 s unless its case shortens that. A probe that runs to a 30 s
+    // limit takes nearly all of it (a coarse timer fires at most 5% early), so ending within
+    // half of it tells an answer, or the shorter limit, from the long one on any machine.
+    constexpr int longLimitMs = 30000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(docs.path() + QStringLiteral("/Solmira/Error Logs/2016-05-04.txt"));
         main->WebConfig.probeUrl = server.url(QStringLiteral("/probe"));
-        main->WebConfig.probeLimitMs = 10000;
+        main->WebConfig.probeLimitMs = longLimitMs;
         c.arrange();
         QElapsedTimer since;
         since.start();
         EXPECT_FALSE(main->CheckOnline());
-        EXPECT_LT(since.elapsed(), 5000);
+        EXPECT_LT(since.elapsed(), longLimitMs / 2);
         EXPECT_FALSE(main->BusyIECheck);
         const QStringList logged = errors();
         if (c.logged) {
@@ -90,15 +94,18 @@ TEST_F(OnlineTest, AFailureWithANamedPipeForTheDaysErrorLogDoesNotWait) {
 TEST_F(OnlineTest, ClosingDuringTheProbeEndsItAtOnce) {
     main->WebConfig.probeLimitMs = 30000;
     server.respond(QStringLiteral("/probe"), LocalHttpServer::silent());
-    QElapsedTimer since;
     server.onRequest = [&](const QString&) {
-        since.start();
         main->close();
     };
+    // Started before the probe: a probe that ran to its limit would take nearly all of it
+    // (a coarse timer fires at most 5% early); ending within half of it is no such probe,
+    // however slow the machine.
+    QElapsedTimer since;
+    since.start();
     main->FormCreate();
     ASSERT_TRUE(
-        waitUntil([&] { return main->MustClose && !main->BusyIECheck; }, std::chrono::seconds(20)));
-    EXPECT_LT(since.elapsed(), 5000);
+        waitUntil([&] { return main->MustClose && !main->BusyIECheck; }, std::chrono::seconds(60)));
+    EXPECT_LT(since.elapsed(), main->WebConfig.probeLimitMs / 2);
     EXPECT_TRUE(platform::terminated());
     EXPECT_FALSE(main->Online);
     EXPECT_FALSE(main->tmrUpdate->enabled());

@@ -1,5 +1,6 @@
 // The program as a user starts it: a process of its own under the offscreen platform.
 #include "support/FifoWatchdog.h"
+#include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -220,20 +221,26 @@ TEST(Program, RunsOnUnderAFileSizeLimitAndItsLogEndsInAWholeLine) {
 
 TEST(Program, WithoutADocumentsFolderItEndsWritingNothing) {
     QTemporaryDir scratch;
+    // The probe runs just before the box: its request says the program is there.
+    testsupport::LocalHttpServer web;
     QProcess program;
     auto env = environmentWithDocuments(QString());
     env.insert(QStringLiteral("HOME"), scratch.path());
+    env.insert(QStringLiteral("SOLMIRA_PROBE_URL"), web.url(QStringLiteral("/probe")).toString());
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(scratch.path());
     program.start(QStringLiteral(SOLMIRO_EXECUTABLE), {});
     ASSERT_TRUE(program.waitForStarted());
     // The box waits for the user; on the offscreen platform nobody answers, so the test
-    // asks the program to end once it has had time to show it.
-    if (!program.waitForFinished(3000)) {
-        program.terminate();
-        program.waitForFinished(30000);
-    }
+    // asks the program to end. Not before it is at the box: until its handlers are set, a
+    // request to end kills it, as it does any program.
+    ASSERT_TRUE(waitUntil([&] { return !web.paths.isEmpty(); }, std::chrono::seconds(30)));
+    program.terminate();
+    // The web server answers only while the test's events run.
+    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; },
+                          std::chrono::seconds(30)));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
     QDirIterator it(scratch.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();

@@ -11,13 +11,30 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 using debugtest::SimHubTest;
 using testsupport::waitUntil;
+
+// The time-out of the exchanges begun while it lives.
+class ExchangeWait {
+public:
+    explicit ExchangeWait(TThrdCommand::Wait wait) : saved_(TThrdCommand::DefaultWait()) {
+        TThrdCommand::SetWaitForTests(wait);
+    }
+    ~ExchangeWait() { TThrdCommand::SetWaitForTests(saved_); }
+    ExchangeWait(const ExchangeWait&) = delete;
+    ExchangeWait& operator=(const ExchangeWait&) = delete;
+
+private:
+    TThrdCommand::Wait saved_;
+};
 
 class SettingsSend : public SimHubTest {
 protected:
@@ -63,18 +80,24 @@ TEST_F(SettingsSend, EachButtonSendsItsCommandAndTheAnswerShowsInTheStatusLine) 
 TEST_F(SettingsSend, ACommandInFlightThatEndsWithinTheWaitIsFollowedWithoutAWord) {
     sim.setHoldAnswers(true);
     commandInFlight(QStringLiteral("QPI"));
-    QTimer::singleShot(300, &sim, [&] { sim.releaseHeld(); });
+    // Started before the release is armed: the click cannot return before the release.
     QElapsedTimer waited;
     waited.start();
+    QTimer::singleShot(300, &sim, [&] { sim.releaseHeld(); });
     settings->Button4->click();
-    EXPECT_GE(waited.elapsed(), 250);
+    EXPECT_GE(waited.elapsed(), 300);
     EXPECT_TRUE(boxes.boxes.empty());
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(commandsReceived(), (QStringList{"QPI", "QPIGS"}));
 }
 
 TEST_F(SettingsSend, ACommandInFlightThatOutlastsTheWaitGetsTheBusyMessage) {
-    sim.setSilent({"QPI"});
+    // The window's wait is a hundred rounds of sleeping and pumping, the exchange's own
+    // time-out two hundred waits of its thread: on a busy machine the rounds can stretch
+    // past the time-out. Held until the test lets it go, with a time-out far beyond the
+    // window's wait, the exchange surely outlasts it.
+    const ExchangeWait longExchange({200, 100ms});
+    sim.setHoldAnswers(true);
     main->chkPoll->setChecked(true);
     commandInFlight(QStringLiteral("QPI"));
     QElapsedTimer waited;
@@ -86,7 +109,8 @@ TEST_F(SettingsSend, ACommandInFlightThatOutlastsTheWaitGetsTheBusyMessage) {
     EXPECT_EQ(boxes.boxes[0].flags, 0u);
     EXPECT_TRUE(main->tmrPoll->enabled()); // "Poll" is ticked: polling goes on
     main->chkPoll->setChecked(false);
-    ASSERT_TRUE(waitForIdle()); // the exchange times out
+    sim.releaseHeld();
+    ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(commandsReceived(), QStringList{"QPI"});
 }
 
@@ -115,21 +139,37 @@ TEST_F(SettingsSend, ClicksDuringTheWaitAreIgnoredAndPollingResumesOnceAtItsEnd)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The ticks are timed where they happen, in the poll timer's handler: a command reaches
+// the inverter later than its tick by however long a busy machine takes to carry it, which
+// would shorten one interval and lengthen the next. The clock starts before the Save
+// restarts the timer, so that no tick can seem early because the measure began late.
 TEST_F(SettingsSend, AfterSaveThePollCycleTicksAtTheNewInterval) {
+    using Clock = std::chrono::steady_clock;
+    // Shared with the handler, which outlives the test's body until the window goes.
+    const auto ticks = std::make_shared<std::vector<Clock::time_point>>();
+    main->tmrPoll->setOnTimer([this, ticks] {
+        ticks->push_back(Clock::now());
+        main->tmrPollTimer();
+    });
     main->chkPoll->setChecked(true);
     ASSERT_TRUE(waitUntil([&] { return commandsReceived().size() >= 3; })); // every 300 ms
     settings->valPoll->setValue(1000);
+    const std::size_t firstAfterSave = ticks->size();
+    const Clock::time_point saved = Clock::now();
     settings->Button5->click();
     EXPECT_TRUE(testsupport::readLines(main->IniFileName).contains(QStringLiteral("PollInt=1000")));
-    const auto before = commandsReceived().size();
-    QElapsedTimer since;
-    since.start();
-    ASSERT_TRUE(waitUntil([&] { return commandsReceived().size() > before; }, 5s));
-    const qint64 first = since.elapsed();
-    ASSERT_TRUE(waitUntil([&] { return commandsReceived().size() > before + 1; }, 5s));
-    EXPECT_GE(first, 950);
-    EXPECT_GE(since.elapsed() - first, 950);
+    const auto sent = commandsReceived().size();
+    ASSERT_TRUE(waitUntil([&] {
+        return ticks->size() >= firstAfterSave + 2 && commandsReceived().size() >= sent + 2;
+    }));
     main->chkPoll->setChecked(false);
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    };
+    const std::vector<Clock::time_point>& at = *ticks;
+    EXPECT_GE(ms(at[firstAfterSave] - saved), 1000);
+    // A tick re-arms the timer at its end, so the next one is a whole interval after it.
+    EXPECT_GE(ms(at[firstAfterSave + 1] - at[firstAfterSave]), 1000);
 }
 
 TEST_F(SettingsSend, SendCommandSendsTheTypedCommandAndThenPollsTheIdentityAgain) {

@@ -117,27 +117,39 @@ TEST_F(StartupTest, ASuccessfulProbeArmsTheUpdateCheckWhenAllowed) {
     EXPECT_EQ(main->tmrUpdate->interval(), 7000);
 }
 
+// The start-up step is held back until the close has run: the close pumps messages for
+// 50 ms or more, and a busy machine can stretch that past the step's 100 ms (and the
+// splash step's 500 ms after it), which is the other order of events.
 TEST_F(StartupTest, SplashClosedBeforeTheStartupStepProbesTwiceAndPollingStillStarts) {
     main->FormCreate();
+    main->tmrStartup->setEnabled(false);
     main->CloseSplashScreen();       // as a message box during the first 100 ms would
     EXPECT_TRUE(main->SplashClosed); // branch A ran inside the call
     EXPECT_EQ(frmSplash, nullptr);
     EXPECT_EQ(main->probes, 1);
     EXPECT_FALSE(pollingOn());
+    main->tmrStartup->setEnabled(true);
     ASSERT_TRUE(waitUntil([&] { return pollingOn(); })); // branch B after the start-up step
     EXPECT_EQ(main->probes, 2);
 }
 
+// The start-up step runs here, directly, so that no message is pumped between it and the
+// close: however busy the machine, the close comes before the splash step it armed.
 TEST_F(StartupTest, SplashClosedAfterTheStartupStepLeavesPollingOff) {
     main->FormCreate();
-    ASSERT_TRUE(waitUntil([&] { return !main->StartingUp; }));
-    main->CloseSplashScreen(); // the splash timer keeps its 500 ms
-    EXPECT_FALSE(main->SplashClosed);
+    QElapsedTimer sinceTheStartupStep;
+    sinceTheStartupStep.start();
+    main->tmrStartupTimer();
+    ASSERT_FALSE(main->StartingUp);
+    main->CloseSplashScreen();
     ASSERT_TRUE(waitUntil([&] { return main->SplashClosed; }));
+    // The close left the splash timer its 500 ms.
+    EXPECT_GE(sinceTheStartupStep.elapsed(), 500);
     EXPECT_EQ(main->probes, 1);
-    testsupport::pumpFor(100ms);
     EXPECT_FALSE(pollingOn());
-    EXPECT_EQ(main->probes, 1);
+    // No step is armed any more that could switch polling on or probe again.
+    EXPECT_FALSE(main->tmrStartup->isArmed());
+    EXPECT_FALSE(main->tmrSplash->isArmed());
 }
 
 TEST(StartupWithoutDocuments, ProbesThenShowsOneBoxAndEndsWithoutWritingAnything) {

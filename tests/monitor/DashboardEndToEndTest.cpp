@@ -3,6 +3,7 @@
 #include "InverterModel.h"
 #include "SimulatedProgram.h"
 #include "meter/AnalogMeter.h"
+#include "monitor/PollCycle.h"
 #include "platform/Panel.h"
 
 #include <functional>
@@ -10,7 +11,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using testsupport::waitUntil;
 
 // Runs the program against the simulated inverter with `replies` until the dashboard
@@ -21,13 +21,19 @@ void runDashboard(const invsim::ReplyTable& replies, const std::function<void(Tf
     SimulatedProgram program(replies);
     ASSERT_TRUE(program.startPolling());
     TfrmMain& main = program.main();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return !main.pnlTemp->text().isEmpty() && !main.pnlSerial->text().isEmpty() &&
-                   main.pnlBatCurReading->text().size() > 1 && // more than its unit
-                   !main.pnlTime->text().isEmpty();
-        },
-        30s));
+    const auto received = [&] {
+        return qint64(program.sim.frames(QStringLiteral("A")).size());
+    };
+    const auto shown = [&] {
+        return !main.pnlTemp->text().isEmpty() && !main.pnlSerial->text().isEmpty() &&
+               main.pnlBatCurReading->text().size() > 1 && // more than its unit
+               !main.pnlTime->text().isEmpty();
+    };
+    // All of it is asked for in the cycle's first round. How long that takes depends on how
+    // busy the machine is: the wait gives up only when the cycle stops.
+    ASSERT_TRUE(testsupport::waitWhileProgressing(
+        [&] { return shown() || received() > PollCycle::kSlotCount; }, received));
+    ASSERT_TRUE(shown());
     check(main);
 
     const TInvInfo before = main.InvInfo;

@@ -8,7 +8,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using testsupport::waitUntil;
 
 struct Slot {
@@ -51,10 +50,14 @@ TEST(PollEndToEnd, TheInverterReceivesTheCycleInOrderFramedAsTheSlotsSay) {
     invsim::BusServer& sim = program.sim;
     ASSERT_TRUE(program.startPolling());
     TfrmMain& main = program.main();
-    // 230 sending ticks: past two clock inquiries and through slot 51 back to 6 twice.
+    // 230 sending ticks: past two clock inquiries and through slot 51 back to 6 twice. How
+    // long they take depends on how busy the machine is; only a cycle that stopped fails.
     const auto expected = expectedFrames(230);
-    ASSERT_TRUE(
-        waitUntil([&] { return sim.frames(QStringLiteral("A")).size() >= expected.size(); }, 60s));
+    const auto received = [&] {
+        return qint64(sim.frames(QStringLiteral("A")).size());
+    };
+    ASSERT_TRUE(testsupport::waitWhileProgressing(
+        [&] { return received() >= qint64(expected.size()); }, received));
     main.chkPoll->setChecked(false);
     ASSERT_TRUE(waitUntil([&] {
         platform::ReadHold hold(*main.MRCommand);

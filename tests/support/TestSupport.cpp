@@ -96,6 +96,25 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+bool waitWhileProgressing(const std::function<bool()>& condition,
+                          const std::function<qint64()>& progress,
+                          std::chrono::milliseconds stall) {
+    qint64 last = progress();
+    QElapsedTimer still;
+    still.start();
+    while (!condition()) {
+        if (const qint64 now = progress(); now != last) {
+            last = now;
+            still.restart();
+        } else if (still.elapsed() > stall.count()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 void pumpFor(std::chrono::milliseconds duration) {
     QElapsedTimer timer;
     timer.start();

@@ -90,6 +90,15 @@ private:
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// For a long run of events, whose whole length depends on how busy the machine is: runs
+// the event loop until the condition holds, giving up only once `progress` (a count of the
+// events so far) has stood still for `stall`. Returns whether the condition held. The
+// condition must come true after a bounded number of events, or a run that goes on
+// without it never ends.
+bool waitWhileProgressing(const std::function<bool()>& condition,
+                          const std::function<qint64()>& progress,
+                          std::chrono::milliseconds stall = std::chrono::seconds(10));
+
 // Runs the event loop for a while (for "nothing more happens" checks).
 void pumpFor(std::chrono::milliseconds duration);
 
