@@ -37,9 +37,12 @@ platform::FileContent dayFileContent(const platform::ReplacedFile& old, const QS
         lines << QString(68, u'*') << line;
         return {platform::encodeText(lines, TextEncoding::Utf8), 0, 0, {}};
     }
+    const auto cannotRead = [&path] {
+        return platform::Error(QStringLiteral("Cannot read file \"%1\".").arg(path));
+    };
     QFile file;
     if (old.fd < 0 || !file.open(old.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw platform::Error(QStringLiteral("Cannot read file \"%1\".").arg(path));
+        throw cannotRead();
     const platform::TextHead head = platform::readTextHead(file, path, 4);
     const QStringList header =
         head.lines < 4
@@ -60,7 +63,7 @@ platform::FileContent dayFileContent(const platform::ReplacedFile& old, const QS
     if (content.keptTo > content.keptFrom) {
         const qint64 last = qMin<qint64>(old.size, 4);
         if (!file.seek(old.size - last))
-            throw platform::Error(QStringLiteral("Cannot read file \"%1\".").arg(path));
+            throw cannotRead();
         content.tail = platform::appendJoint(encoding, file.read(last), old.size);
     } else if (content.head.isEmpty()) {
         content.tail = platform::appendJoint(encoding, {}, 0);

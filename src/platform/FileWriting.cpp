@@ -332,6 +332,22 @@ void openForFlushing(Place& place) {
         place.folder.reset(readable);
 }
 
+// 0, or why the file at the end of the way walked cannot be opened to write, with
+// `flags` (and to read, where the user may: `readable`). The kernel's own open resolves
+// the name, so that its guards hold and a file the user may not write fails there; the
+// file it opened must be the one the walk reached (kMovedAway: someone else moved,
+// removed or replaced it in between). ENOENT: nothing is there yet.
+int openWalked(const QByteArray& name, int flags, const Place& place, FileDescriptor& fd,
+               struct stat& st, bool& readable) {
+    int code = openRegularFile(name, O_RDWR | flags, fd, st);
+    readable = code == 0;
+    if (code == EACCES)
+        code = openRegularFile(name, O_WRONLY | flags, fd, st);
+    if (code == 0 && !holdsItself(place.folder.get(), place.name, st))
+        code = kMovedAway;
+    return code;
+}
+
 // 0, or why the open file's place cannot be written: the way along the name leads
 // through another user's link, or no longer to that file (kMovedAway: someone else
 // moved, removed or replaced it after the open).
@@ -523,10 +539,8 @@ void replaceFileAtomically(const QString& path,
     // file may be read too, the content can keep part of it.
     FileDescriptor target;
     struct stat st {};
-    code = openRegularFile(name, O_RDWR, target, st);
-    bool readable = code == 0;
-    if (code == EACCES)
-        code = openRegularFile(name, O_WRONLY, target, st);
+    bool readable = false;
+    code = openWalked(name, 0, place, target, st, readable);
     bool made = false;
     if (code == ENOENT) {
         // Nothing there yet, or a link that points at nothing and that the kernel would
@@ -536,8 +550,6 @@ void replaceFileAtomically(const QString& path,
         code = openRegularFile(place.folder.get(), place.name,
                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, target, st);
         made = readable = code == 0;
-    } else if (code == 0 && !holdsItself(place.folder.get(), place.name, st)) {
-        code = kMovedAway;
     }
     if (code != 0)
         fail("write", path, code);
@@ -636,14 +648,8 @@ AppendResult appendToFile(const QString& path, const QList<QByteArray>& records,
     // Read access tells what the file ends in; a file the user may only write to takes
     // the records as they come.
     bool readable = false;
-    if (code == 0) {
-        code = openRegularFile(name, O_RDWR | O_APPEND, fd, st);
-        readable = code == 0;
-        if (code == EACCES)
-            code = openRegularFile(name, O_WRONLY | O_APPEND, fd, st);
-        if (code == 0 && !holdsItself(place.folder.get(), place.name, st))
-            code = kMovedAway;
-    }
+    if (code == 0)
+        code = openWalked(name, O_APPEND, place, fd, st, readable);
     if (code != 0) {
         result.fileFound = code != ENOENT;
         result.error = failure("write", path, describe(code));

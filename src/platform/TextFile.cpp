@@ -125,11 +125,8 @@ void readInto(QIODevice& file, const QString& path, qint64 from, char* data, qin
 }
 
 QByteArray readAt(QIODevice& file, const QString& path, qint64 from, qint64 length) {
-    if (!file.seek(from))
-        failToRead(file, path);
-    QByteArray bytes = file.read(length);
-    if (bytes.size() != length)
-        failToRead(file, path);
+    QByteArray bytes(length, Qt::Uninitialized);
+    readInto(file, path, from, bytes.data(), length);
     return bytes;
 }
 
