@@ -136,6 +136,13 @@ void TfrmMain::FormCreate() {
     LogFile->setWorkDir(WorkDir);
     try {
         LogFile->load();
+    } catch (const platform::RefusedLinkError& e) {
+        // Nothing of a file that another user's link leads to enters the program, nor is
+        // it moved: the log starts as if there were none, and its writes are refused
+        // the same way.
+        LogError(QStringLiteral("The activity log could not be read (%1). It is left as it is, "
+                                "and the log starts anew in memory.")
+                     .arg(e.message()));
     } catch (const std::exception& e) {
         // An unreadable log must not stop the program, nor be overwritten: it moves
         // aside under a name that says why, and the program starts a fresh one. Where it

@@ -32,6 +32,12 @@ void TfrmMain::LoadSettingsFromIni() {
     placeWindow(centred.x(), centred.y());
     try {
         const platform::IniFile ini(IniFileName);
+        // A file that is there but cannot be read (another user's link leads to it, say)
+        // leaves every setting at its default, and the log says why.
+        if (const QString failure = ini.readFailure(); !failure.isEmpty()) {
+            const auto hold = HoldLog();
+            WriteLog(QStringLiteral("LoadSettingsFromIni created an error: ") + failure);
+        }
         FullLogging = ini.readBool(kGeneral, QStringLiteral("FullLogging"), true);
         chkAutoCheckUpdates->setChecked(
             ini.readBool(kGeneral, QStringLiteral("AutoCheckForUpdates"), true));

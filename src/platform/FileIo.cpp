@@ -1,6 +1,6 @@
 #include "FileIo.h"
 
-#include "Error.h"
+#include "FileWriting.h"
 
 #include <cerrno>
 #include <cstring>
@@ -34,6 +34,8 @@ void fail(const char* what, const QString& path, const QString& reason) {
 }
 
 void fail(const char* what, const QString& path, int code) {
+    if (code == kForeignLink)
+        throw RefusedLinkError(failure(what, path, describe(code)));
     fail(what, path, describe(code));
 }
 

@@ -74,7 +74,7 @@ int walk(const QByteArray& name, WalkTo to, Place& place) {
         if (::fstat(entry.get(), &st) != 0)
             return errno;
         if (S_ISLNK(st.st_mode)) {
-            if (!isTrustedLink(st))
+            if (!isTrustedLink(folder.get(), st))
                 return kForeignLink;
             if (++links > kMaxLinks)
                 return ELOOP;
@@ -148,11 +148,21 @@ int placeOf(const QByteArray& name, const struct stat& st, Place& place) {
 
 namespace platform {
 
+// A file is read only where it could be written: what comes in through another user's
+// link would otherwise go out again with the program's next write, into a file of that
+// user's choosing.
 void openRegularFileForReading(QFile& file, const QString& path) {
     using namespace files;
+    const QByteArray name = QFile::encodeName(path);
+    Place place;
     FileDescriptor fd;
     struct stat st {};
-    if (const int code = openRegularFile(QFile::encodeName(path), O_RDONLY, fd, st))
+    int code = walk(name, WalkTo::Entry, place);
+    if (code == 0)
+        code = openRegularFile(name, O_RDONLY, fd, st);
+    if (code == 0 && !holdsItself(place.folder.get(), place.name, st))
+        code = kMovedAway;
+    if (code != 0)
         fail("open", path, code);
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         fail("open", path, file.errorString());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Error.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -19,16 +21,21 @@ namespace platform {
 // planted in a shared sticky folder under fs.protected_symlinks) is refused here too,
 // with the kernel's own error, and nothing is written through it.
 //
-// The kernel guards only a link in a shared sticky folder, and only where the system
-// asks it to. Another user who made a folder on the way (the work folder in a shared
-// documents folder, its "Error Logs") can put links in it that lead anywhere; so nothing
-// is written, replaced, cleaned, made or moved through a link that neither the user nor
-// root made, at any step of the way to it: such a write fails, saying so, and nothing
-// else happens. The user's own links, and root's, are followed as the kernel follows
-// them. Reading follows the kernel alone.
+// Before that, the way to the file is walked and every link on it judged (LinkTrust.h):
+// nothing is read, written, replaced, cleaned, made or moved through a link that another
+// user could have planted. Such a read or write fails with RefusedLinkError, saying so,
+// and nothing else happens.
+
+// What a read or write throws where the way to the file leads through a link that is not
+// followed.
+class RefusedLinkError : public Error {
+public:
+    using Error::Error;
+};
 
 // Opens an existing regular file for reading. Throws Error when the file cannot be
-// opened or is not a regular file.
+// opened or is not a regular file, RefusedLinkError where it is reached through a link
+// that is not followed.
 void openRegularFileForReading(QFile& file, const QString& path);
 
 // Writes to a temporary file beside the target, flushes it to the disk, renames it over

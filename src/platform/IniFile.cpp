@@ -59,13 +59,15 @@ Located locate(const QStringList& lines, const QString& section, const QString& 
     return at;
 }
 
-// The file's lines; none when the file is there but cannot be read.
-std::optional<TextLines> readFile(const QString& fileName) {
+// The file's lines; none when the file is there but cannot be read, and then why.
+std::optional<TextLines> readFile(const QString& fileName, QString* failure = nullptr) {
     if (!QFile::exists(fileName))
         return TextLines{};
     try {
         return loadTextFile(fileName);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        if (failure)
+            *failure = e.message();
         return std::nullopt;
     }
 }
@@ -122,6 +124,12 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
         return def;
     const QString line = file.lines[at.keyLine];
     return Trim(line.mid(line.indexOf(u'=') + 1));
+}
+
+QString IniFile::readFailure() const {
+    QString failure;
+    readFile(fileName_, &failure);
+    return failure;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {

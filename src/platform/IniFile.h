@@ -23,6 +23,9 @@ public:
     QString readString(const QString& section, const QString& key, const QString& def) const;
     int readInteger(const QString& section, const QString& key, int def) const;
     bool readBool(const QString& section, const QString& key, bool def) const;
+    // Why a file that is there cannot be read, so that every key reads as its default;
+    // empty where it can, or is missing.
+    QString readFailure() const;
 
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);

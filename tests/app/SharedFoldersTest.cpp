@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -108,6 +109,16 @@ QStringList treeOf(const QString& folder) {
     return tree;
 }
 
+// Every regular file under a folder, however deep, reached through no link.
+QStringList filesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
 class SharedFolders : public ::testing::TestWithParam<SharedParam> {
 protected:
     QTemporaryDir dir;
@@ -115,10 +126,12 @@ protected:
 };
 
 // Another user who made the work folder, its "Error Logs" folder, or links straight in a
-// shared folder, leads no write of the program's to the user's files, whatever the
-// kernel's setting: the log, the settings, the day's error log and the clean-up of
-// leftovers all refuse the link, the log saying why. The user's own links are followed.
-TEST_P(SharedFolders, AnotherUsersLinksLeadNoWriteToTheUsersFiles) {
+// shared folder, leads no read or write of the program's to the user's files, whatever
+// the kernel's setting: the log, the settings, the day's error log and the clean-up of
+// leftovers all refuse the link, the log saying why, and nothing of the user's files
+// comes in to go out again into a file in the shared folder. The user's own links are
+// followed.
+TEST_P(SharedFolders, AnotherUsersLinksLeadNoReadOrWriteToTheUsersFiles) {
     const SharedParam& p = GetParam();
     if (::geteuid() != 0)
         GTEST_SKIP() << "other users and the kernel's setting need root";
@@ -131,7 +144,7 @@ TEST_P(SharedFolders, AnotherUsersLinksLeadNoWriteToTheUsersFiles) {
     ASSERT_EQ(::mkdir(QFile::encodeName(places.shared).constData(), 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(places.shared).constData(), 01777), 0);
     writeFile(places.home + QStringLiteral("/notes.txt"), "keep me\n");
-    writeFile(places.home + QStringLiteral("/settings.ini"), "keep me\n");
+    writeFile(places.home + QStringLiteral("/settings.ini"), "[General]\nPollInt=4321\n");
     // Files of the user's named like leftovers of the program's.
     writeFile(places.home + QStringLiteral("/notes.txt.solmira-tmp-keepme"), "keep me\n");
     writeFile(places.home + QStringLiteral("/settings.ini.solmira-tmp-keepme"), "keep me\n");
@@ -158,6 +171,21 @@ TEST_P(SharedFolders, AnotherUsersLinksLeadNoWriteToTheUsersFiles) {
             platform::removeLeftoverTemporaryFilesOf(work + QLatin1String(name));
         ActivityLog log;
         log.setWorkDir(work);
+        // Nothing of a file another user's link leads to comes in, to go out again with
+        // the next write.
+        try {
+            log.load();
+        } catch (const std::exception&) {
+        }
+        platform::IniFile settings(work + QStringLiteral("solmiro.ini"));
+        const int pollInt =
+            settings.readInteger(QStringLiteral("General"), QStringLiteral("PollInt"), 300);
+        if (log.lines().join(u'\n').contains(QStringLiteral("keep me")) != followed ||
+            pollInt != (followed ? 4321 : 300)) {
+            std::fprintf(stderr, "read: %s, PollInt %d\n", qPrintable(log.lines().join(u'\n')),
+                         pollInt);
+            std::_Exit(4);
+        }
         log.write(QStringLiteral("a line"));
         const bool refused = log.lines().join(u'\n').contains(
             QStringLiteral("It is reached through a link that another user made"));
@@ -165,7 +193,6 @@ TEST_P(SharedFolders, AnotherUsersLinksLeadNoWriteToTheUsersFiles) {
             std::fprintf(stderr, "log: %s\n", qPrintable(log.lines().join(u'\n')));
             std::_Exit(3);
         }
-        platform::IniFile settings(work + QStringLiteral("solmiro.ini"));
         try {
             settings.writeInteger(QStringLiteral("General"), QStringLiteral("PollInt"), 300);
         } catch (const std::exception&) {
@@ -176,6 +203,9 @@ TEST_P(SharedFolders, AnotherUsersLinksLeadNoWriteToTheUsersFiles) {
     EXPECT_EQ(done, 0);
     if (!followed) {
         EXPECT_EQ(treeOf(places.home), before);
+        for (const QString& file : filesUnder(places.shared))
+            EXPECT_FALSE(readFile(file).contains("keep me") || readFile(file).contains("4321"))
+                << file.toStdString();
         return;
     }
     EXPECT_TRUE(readFile(places.home + QStringLiteral("/notes.txt")).endsWith("a line\r\n"));

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -346,6 +348,50 @@ TEST_F(StartupTest, AnUnreadableLogThatCannotBeMovedStaysWholeAndNothingIsCopied
     EXPECT_TRUE(error.contains(QStringLiteral("It could not be moved aside")))
         << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("It is left as it is"))) << error.toStdString();
+}
+
+// Another user's links in a work folder anyone may write, at the log's and the settings'
+// names, lead to files of the user's: nothing of them is read, the log starts anew in
+// memory, the settings are the defaults, and both say why.
+TEST_F(StartupTest, NothingIsReadThroughAnotherUsersLink) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: links owned by another user";
+    QDir().mkpath(workDir());
+    ASSERT_EQ(::chmod(QFile::encodeName(workDir()).constData(), 0777), 0);
+    const QString notes = docs.path() + QStringLiteral("/notes.txt");
+    const QString settings = docs.path() + QStringLiteral("/settings.ini");
+    testsupport::writeFile(notes, "private notes\r\n");
+    testsupport::writeFile(settings, "[General]\r\nPollInt=4321\r\nFullLogging=0\r\n");
+    for (const auto& [target, name] : {std::pair{notes, QStringLiteral("solmiro.log")},
+                                       std::pair{settings, QStringLiteral("solmiro.ini")}}) {
+        const QByteArray link = QFile::encodeName(workDir() + name);
+        ASSERT_TRUE(QFile::link(target, workDir() + name));
+        ASSERT_EQ(::lchown(link.constData(), 2002, 2002), 0);
+    }
+    main->FormCreate();
+    const QString lines = main->LogFile->lines().join(u'\n');
+    EXPECT_FALSE(lines.contains(QStringLiteral("private"))) << lines.toStdString();
+    EXPECT_EQ(main->PollInt, 300);
+    EXPECT_TRUE(main->FullLogging);
+    const QString refused =
+        QStringLiteral("It is reached through a link that another user made, and such a link is "
+                       "not followed");
+    EXPECT_TRUE(lines.contains(QStringLiteral("LoadSettingsFromIni created an error: Cannot open "
+                                              "file \"") +
+                               workDir() + QStringLiteral("solmiro.ini\". ") + refused))
+        << lines.toStdString();
+    const QStringList errors =
+        QDir(workDir() + QStringLiteral("Error Logs")).entryList(QDir::Files);
+    ASSERT_EQ(errors.size(), 1);
+    const QString error = readLines(workDir() + QStringLiteral("Error Logs/") + errors[0]).back();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("The activity log could not be read (Cannot open "
+                                              "file \"") +
+                               workDir() + QStringLiteral("solmiro.log\". ") + refused +
+                               QStringLiteral("). It is left as it is, and the log starts anew "
+                                              "in memory.")))
+        << error.toStdString();
+    EXPECT_EQ(testsupport::readFile(notes), "private notes\r\n");
+    EXPECT_EQ(testsupport::readFile(settings), "[General]\r\nPollInt=4321\r\nFullLogging=0\r\n");
 }
 
 // A signal asking the program to end is handled at the first event pump of FormCreate,
