@@ -53,13 +53,13 @@ void replaceFileAtomically(const QString& path, const QByteArray& content) {
 }
 
 void replaceFileAtomically(const QString& path, const std::function<QByteArray()>& content) {
-    replaceFileAtomically(path, [&content](const ReplacedFile&) {
+    replaceFileAtomically(path, [&content](const FoundFile&) {
         return FileContent{content(), 0, 0, {}};
     });
 }
 
 void replaceFileAtomically(const QString& path,
-                           const std::function<FileContent(const ReplacedFile&)>& content) {
+                           const std::function<FileContent(const FoundFile&)>& content) {
     const QByteArray name = QFile::encodeName(path);
     // The way is walked first, so that a link that may not be followed refuses the
     // replace before anything is opened through it, whatever the kernel would do with it.
@@ -102,7 +102,7 @@ void replaceFileAtomically(const QString& path,
     };
     FileContent bytes;
     try {
-        bytes = content(ReplacedFile{readable ? target.get() : -1, qint64(st.st_size), made});
+        bytes = content(FoundFile{readable ? target.get() : -1, qint64(st.st_size), made});
     } catch (...) {
         undo();
         throw;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class QFile;
 
@@ -82,8 +83,9 @@ struct FileContent {
     qint64 size() const { return head.size() + (keptTo - keptFrom) + tail.size(); }
 };
 
-// The file a replace found under the name, as its new content is made from it.
-struct ReplacedFile {
+// The file a replace or an append found under the name, as what goes into it is made
+// from it.
+struct FoundFile {
     int fd = -1; // open for reading; -1 where the user may write it but not read it
     qint64 size = 0;
     bool made = false; // the name held nothing: the replace made an empty file
@@ -92,7 +94,7 @@ struct ReplacedFile {
 // The same, with the content made from the very file that is replaced: what it keeps of
 // it is copied block by block, however large the file is.
 void replaceFileAtomically(const QString& path,
-                           const std::function<FileContent(const ReplacedFile&)>& content);
+                           const std::function<FileContent(const FoundFile&)>& content);
 
 // Renames the file (or whatever stands) under the name to a new name in the same folder,
 // never replacing what is there and never following a link: where the name is taken,
@@ -126,6 +128,36 @@ struct AppendResult {
 // Never creates a file.
 AppendResult appendToFile(const QString& path, const QList<QByteArray>& records,
                           const AppendJoint& joint = {});
+
+// What goes into a file at its end, and over some of its bytes, decided from the file as
+// it stands.
+struct AppendPlan {
+    QList<QByteArray> records;
+    AppendJoint joint;
+    // Bytes written over the file's own where they start, once the records are in: each
+    // within the file as it was found.
+    QList<std::pair<qint64, QByteArray>> overwrites;
+    // The file is to be written whole instead; nothing goes into it.
+    bool wholeDue = false;
+};
+
+struct PlannedAppendResult : AppendResult {
+    // The plan asked for the file to be written whole, and nothing was written.
+    bool wholeDue = false;
+};
+
+// Appends as appendToFile() does, what the plan makes of the file it finds, which it may
+// read where the user may; then writes the plan's bytes over the file's own. So a file
+// whose first lines change in place, and whose other lines are only ever added to, costs
+// the same to write however large it has grown, and keeps what another program added
+// meanwhile.
+PlannedAppendResult appendToFile(const QString& path,
+                                 const std::function<AppendPlan(const FoundFile&)>& plan);
+
+// Makes a file with that content where the name holds nothing, following nothing at its
+// last part. False, and nothing written, where the name holds something already (someone
+// made it first). A file it made and could not fill is removed again. Throws Error.
+bool createFile(const QString& path, const QByteArray& content);
 
 // The temporary file of a replace is named after its target: the target's file name,
 // ".solmira-tmp-" and six letters or digits. Only such a name counts as one.

@@ -223,6 +223,7 @@ TextHead readTextHead(QIODevice& file, const QString& path, qsizetype count) {
     const int unit = isUtf16(mark.encoding) ? 2 : 1;
     bool afterCr = false; // a CR ended the last line; an LF right after it belongs to it
     bool inLine = false;  // characters since the last line end
+    qint64 lineStart = mark.size;
     QByteArray block;
     for (qint64 pos = mark.size; pos + unit <= size && head.lines <= count;) {
         const qint64 length = qMin(kBlock, (size - pos) / unit * unit);
@@ -233,6 +234,7 @@ TextHead readTextHead(QIODevice& file, const QString& path, qsizetype count) {
             if (c == u'\n' && afterCr) {
                 afterCr = false;
                 head.end = pos + i + unit;
+                lineStart = head.end;
                 continue;
             }
             if (head.lines == count)
@@ -241,7 +243,9 @@ TextHead readTextHead(QIODevice& file, const QString& path, qsizetype count) {
             inLine = !isLineEnd(c);
             if (!inLine) {
                 ++head.lines;
+                head.spans.append({lineStart, pos + i - lineStart});
                 head.end = pos + i + unit;
+                lineStart = head.end;
             }
         }
         pos += length;
@@ -249,6 +253,7 @@ TextHead readTextHead(QIODevice& file, const QString& path, qsizetype count) {
     // A last line without a line end is a line all the same.
     if (inLine && head.lines < count) {
         ++head.lines;
+        head.spans.append({lineStart, size - lineStart});
         head.end = size;
     }
     return head;
@@ -291,6 +296,10 @@ QByteArray encodeLines(const QStringList& lines, TextEncoding encoding) {
         text += line;
         text += QLatin1String("\r\n");
     }
+    return encodeString(text, encoding);
+}
+
+QByteArray encodeString(const QString& text, TextEncoding encoding) {
     switch (encoding) {
     case TextEncoding::Utf8:
     case TextEncoding::Utf8WithMark:

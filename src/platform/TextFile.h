@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,12 +34,19 @@ TextLines loadTextFile(const QString& path);
 // at.
 TextLines loadTextFileTail(const QString& path, qsizetype maxLines, qsizetype maxLineLength);
 
+// Where a line of a file stands: its first byte and its length without its line end.
+struct LineSpan {
+    qint64 start = 0;
+    qint64 length = 0;
+};
+
 // What the start of a text file holds: the encoding its mark names (Utf8 where it has
-// none) and where its first lines end.
+// none) and where its first lines are.
 struct TextHead {
     TextEncoding encoding = TextEncoding::Utf8;
-    qsizetype lines = 0; // of the lines asked for, how many the file has
-    qint64 end = 0;      // where the last of them ends, after its line end
+    qsizetype lines = 0;   // of the lines asked for, how many the file has
+    qint64 end = 0;        // where the last of them ends, after its line end
+    QList<LineSpan> spans; // each of them
 };
 
 // Reads an open file from its start only as far as its first `count` lines go, a block
@@ -60,6 +68,8 @@ TextLines decodeText(const QByteArray& bytes);
 QByteArray encodeText(const QStringList& lines, TextEncoding encoding);
 // Lines as they follow what is already in a file: no mark.
 QByteArray encodeLines(const QStringList& lines, TextEncoding encoding);
+// Text alone, as it stands within a line of a file: no mark, no line end.
+QByteArray encodeString(const QString& text, TextEncoding encoding);
 // What goes ahead of lines appended to a file of that size that ends in those bytes, so
 // that the first of them stands on a line of its own and the file reads back in the
 // encoding: the mark in an empty file, a line end after a last line without one (another

@@ -2,13 +2,20 @@
 
 #include "platform/TextFile.h"
 #include "support/FifoWatchdog.h"
+#include "support/FileCalls.h"
+#include "support/FileRights.h"
 #include "support/FullDisk.h"
 #include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -68,11 +75,24 @@ TEST_F(ErrorLogTest, AFullDiskLeavesNoEmptyDayFile) {
               QStringList());
 }
 
-TEST_F(ErrorLogTest, AFileOfFewerThanFourLinesIsOnlyAppendedTo) {
-    QDir().mkpath(dir.path() + QStringLiteral("/Error Logs"));
-    writeFile(dayFile(), "a\r\nb\r\nc\r\n");
-    appendErrorLog(context(), QStringLiteral("x"));
-    EXPECT_EQ(readLines(dayFile()), (QStringList{"a", "b", "c", QStringLiteral("13.07.09 - x")}));
+// Another program empties the day's file: the entries after that are its lines, and no
+// later entry takes them for the header, however many there are.
+TEST_F(ErrorLogTest, AFileEmptiedByAnotherProgramKeepsEveryEntryAfterIt) {
+    appendErrorLog(context(), QStringLiteral("before"));
+    writeFile(dayFile(), "");
+    QStringList entries;
+    for (int i = 0; i < 6; ++i) {
+        clock.now = clock.now.addSecs(1);
+        appendErrorLog(context(), QStringLiteral("entry %1").arg(i));
+        entries << platform::FormatDateTime(QStringLiteral("HH:NN:SS"), clock.now) +
+                       QStringLiteral(" - entry %1").arg(i);
+    }
+    const QStringList lines = readLines(dayFile());
+    ASSERT_EQ(lines.size(), 5 + entries.size());
+    EXPECT_EQ(lines[0], QStringLiteral("AppVer: 1.0.0.0"));
+    EXPECT_EQ(lines[3], QStringLiteral("Today: 20160504 13.07.15"));
+    EXPECT_EQ(lines[4], QString(68, u'*'));
+    EXPECT_EQ(lines.mid(5), entries);
 }
 
 TEST_F(ErrorLogTest, ANewDayStartsANewFile) {
@@ -136,13 +156,21 @@ TEST_F(ErrorLogTest, ANonLatinWorkFolderRoundTrips) {
 }
 
 const QByteArray kUtf16LE("\xFF\xFE", 2);
+const QByteArray kHeader = "AppVer: a\r\nOS: b\r\nWorkdir: c\r\nToday: d\r\n";
+
+QByteArray utf16(const QStringList& lines) {
+    return platform::encodeLines(lines, platform::TextEncoding::Utf16LE);
+}
 
 struct DayFileCase {
     const char* name;
     QByteArray file;
-    QByteArray rest; // what follows the refreshed header in the file, the new line before
+    // The file starts with the four lines the program writes at its head.
+    bool header;
+    QByteArray rest; // what follows the header in the file, the new line before
     QString message = QStringLiteral("x");
     QByteArray entry = "13.07.09 - x\r\n";
+    QString workFolder = QString(); // under the test's folder
 };
 
 void PrintTo(const DayFileCase& c, std::ostream* os) {
@@ -151,56 +179,239 @@ void PrintTo(const DayFileCase& c, std::ostream* os) {
 
 class ErrorLogDayFiles : public ErrorLogTest, public ::testing::WithParamInterface<DayFileCase> {
 protected:
-    // The first four lines of a file of four lines or more, as the entry refreshes them.
-    QString header() const {
-        return QStringLiteral("AppVer: 1.0.0.0\r\nOS: Debian 12 64 Bit\r\nWorkdir: ") + dir.path() +
-               QStringLiteral("/\r\nToday: 20160504 13.07.09\r\n");
+    ErrorLogContext caseContext() const {
+        ErrorLogContext c = context();
+        c.workDir += GetParam().workFolder;
+        return c;
+    }
+    // The four lines the entry writes at the file's head, and the row of asterisks where
+    // the file had no header before.
+    QStringList header(bool hadOne) const {
+        QStringList lines{QStringLiteral("AppVer: 1.0.0.0"), QStringLiteral("OS: Debian 12 64 Bit"),
+                          QStringLiteral("Workdir: ") + caseContext().workDir,
+                          QStringLiteral("Today: 20160504 13.07.09")};
+        if (!hadOne)
+            lines << QString(68, u'*');
+        return lines;
     }
 };
 
-// Whatever the day's file holds, its first four lines are replaced and everything after
-// them stays byte for byte, in the file's character set, the entry on a line of its own.
-TEST_P(ErrorLogDayFiles, TheHeaderIsReplacedAndTheRestKeptAsItStands) {
+// Whatever the day's file holds, the header the program writes at its head is replaced,
+// or put in front of a file without it, and everything else stays byte for byte, in the
+// file's character set, the entry on a line of its own.
+TEST_P(ErrorLogDayFiles, TheHeaderIsWrittenAndEveryOtherLineKeptAsItStands) {
     const DayFileCase& c = GetParam();
-    QDir().mkpath(dir.path() + QStringLiteral("/Error Logs"));
-    writeFile(dayFile(), c.file);
-    appendErrorLog(context(), c.message);
-    const bool utf16 = c.file.startsWith(kUtf16LE);
-    const QByteArray refreshed =
-        utf16 ? platform::encodeText(header().split(QStringLiteral("\r\n")).mid(0, 4),
-                                     platform::TextEncoding::Utf16LE)
-              : header().toUtf8();
-    EXPECT_EQ(testsupport::readFile(dayFile()), refreshed + c.rest + c.entry);
+    const ErrorLogContext ctx = caseContext();
+    const QString path = errorLogPath(ctx.workDir, clock.now);
+    QDir().mkpath(errorLogFolder(ctx.workDir));
+    writeFile(path, c.file);
+    appendErrorLog(ctx, c.message);
+    using platform::TextEncoding;
+    // Read whole, as the log's reader reads a file; the entry checks it block by block.
+    const TextEncoding encoding = platform::decodeText(c.file).encoding;
+    EXPECT_EQ(testsupport::readFile(path),
+              platform::encodeText(header(c.header), encoding) + c.rest + c.entry);
 }
 
-// The fourth line's CR and LF on either side of the 64 KiB the head is read in.
-const QByteArray kLongFourthLine =
-    "a\r\nb\r\nc\r\n" + QByteArray(64 * 1024 - 9, 'd') + "\r\nrest\r\n";
+// The head is read a block of 64 KiB at a time, and so is the file where it is checked
+// for UTF-8: these lines end, or these characters stand, across the first block's end.
+const QByteArray kFourthLineEndAcrossTheFirstBlock =
+    kHeader.left(kHeader.size() - 3) + QByteArray(64 * 1024 - kHeader.size() + 2, 'd') +
+    "\r\nrest\r\n";
+const QByteArray kTwoByteCharacterAcrossTheBlocks =
+    kHeader + QByteArray(64 * 1024 - kHeader.size() - 1, 'e') + "\xC3\xBC\r\n";
+const QByteArray kFourByteCharacterAcrossTheBlocks =
+    kHeader + QByteArray(64 * 1024 - kHeader.size() - 3, 'e') + "\xF0\x9F\x98\x80\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ErrorLogDayFiles,
     ::testing::Values(
-        DayFileCase{"OtherLineEnds", "a\nb\rc\r\nd\ne\n", "e\n"},
-        DayFileCase{"AFourthLineWithoutALineEnd", "a\r\nb\r\nc\r\nd", ""},
-        DayFileCase{"ALastLineWithoutALineEnd", "a\r\nb\r\nc\r\nd\r\ne", "e\r\n"},
-        DayFileCase{"AFourthLineEndAcrossTheFirstBlock", kLongFourthLine, "rest\r\n"},
-        DayFileCase{"HugeHeaderLines", QByteArray(100 * 1024, 'a') + "\r\nb\r\nc\r\nd\r\ne\r\n",
-                    "e\r\n"},
-        DayFileCase{"Latin1", "a\r\nb\r\nc\r\nd\r\n\xFC\r\n", "\xFC\r\n", QStringLiteral("\u00FC"),
+        DayFileCase{"OtherLineEnds", "AppVer: a\nOS: b\rWorkdir: c\r\nToday: d\ne\n", true, "e\n"},
+        DayFileCase{"AFourthLineWithoutALineEnd", kHeader.chopped(2), true, ""},
+        DayFileCase{"ALastLineWithoutALineEnd", kHeader + "e", true, "e\r\n"},
+        DayFileCase{"AFourthLineEndAcrossTheFirstBlock", kFourthLineEndAcrossTheFirstBlock, true,
+                    "rest\r\n"},
+        DayFileCase{"HugeHeaderLines",
+                    "AppVer: " + QByteArray(100 * 1024, 'a') + "\r\nOS: b\r\nWorkdir: c\r\n" +
+                        "Today: d\r\ne\r\n",
+                    true, "e\r\n"},
+        DayFileCase{"Latin1", kHeader + "\xFC\r\n", true, "\xFC\r\n", QStringLiteral("\u00FC"),
                     "13.07.09 - \xFC\r\n"},
-        DayFileCase{"Utf8", "a\r\nb\r\nc\r\nd\r\n\xC3\xBC\r\n", "\xC3\xBC\r\n",
+        // Another program's Latin-1 text ends the file within what would be a character.
+        DayFileCase{"Latin1EndingInACharacter", kHeader + "caf\xE9", true, "caf\xE9\r\n",
+                    QStringLiteral("\u00FC"), "13.07.09 - \xFC\r\n"},
+        DayFileCase{"Latin1WithAWorkFolderNotInAscii", kHeader + "\xFC\r\n", true, "\xFC\r\n",
+                    QStringLiteral("x"), "13.07.09 - x\r\n", QStringLiteral("Jos\u00E9/Solmira/")},
+        DayFileCase{"Utf8", kHeader + "\xC3\xBC\r\n", true, "\xC3\xBC\r\n",
                     QStringLiteral("\u00FC"), "13.07.09 - \xC3\xBC\r\n"},
-        DayFileCase{"Utf8CutAcrossTheBlocksItIsCheckedIn",
-                    "a\r\nb\r\nc\r\nd\r\n" + QByteArray(64 * 1024 - 13, 'e') + "\xC3\xBC\r\n",
-                    QByteArray(64 * 1024 - 13, 'e') + "\xC3\xBC\r\n", QStringLiteral("\u00FC"),
+        DayFileCase{"Utf8CutAcrossTheBlocksItIsCheckedIn", kTwoByteCharacterAcrossTheBlocks, true,
+                    kTwoByteCharacterAcrossTheBlocks.mid(kHeader.size()), QStringLiteral("\u00FC"),
+                    "13.07.09 - \xC3\xBC\r\n"},
+        DayFileCase{"Utf8FourBytesCutAcrossTheBlocks", kFourByteCharacterAcrossTheBlocks, true,
+                    kFourByteCharacterAcrossTheBlocks.mid(kHeader.size()), QStringLiteral("\u00FC"),
                     "13.07.09 - \xC3\xBC\r\n"},
         DayFileCase{"Utf16",
-                    kUtf16LE + platform::encodeLines({"a", "b", "c", "d", "e"},
-                                                     platform::TextEncoding::Utf16LE),
-                    platform::encodeLines({"e"}, platform::TextEncoding::Utf16LE),
-                    QStringLiteral("x"),
-                    platform::encodeLines({"13.07.09 - x"}, platform::TextEncoding::Utf16LE)}),
+                    kUtf16LE + utf16({"AppVer: a", "OS: b", "Workdir: c", "Today: d", "e"}), true,
+                    utf16({"e"}), QStringLiteral("x"), utf16({"13.07.09 - x"})},
+        DayFileCase{"Utf16OfExactlyTheHeader",
+                    kUtf16LE + utf16({"AppVer: a", "OS: b", "Workdir: c", "Today: d"}), true, "",
+                    QStringLiteral("x"), utf16({"13.07.09 - x"})},
+        // A file emptied or cut short by another program, and its entries since.
+        DayFileCase{"Empty", "", false, ""},
+        DayFileCase{"FewerThanFourLines", "a\r\nb\r\nc\r\n", false, "a\r\nb\r\nc\r\n"},
+        DayFileCase{"FourEntries", "1\r\n2\r\n3\r\n4\r\n", false, "1\r\n2\r\n3\r\n4\r\n"},
+        DayFileCase{"AHeaderCutShort", kHeader.left(kHeader.indexOf("Today")), false,
+                    kHeader.left(kHeader.indexOf("Today"))},
+        DayFileCase{"AHeaderLineOutOfPlace", "OS: b\r\nAppVer: a\r\nWorkdir: c\r\nToday: d\r\n",
+                    false, "OS: b\r\nAppVer: a\r\nWorkdir: c\r\nToday: d\r\n"},
+        DayFileCase{"ALineWithoutALineEnd", "a", false, "a\r\n"},
+        DayFileCase{"Utf16WithoutTheHeader", kUtf16LE + utf16({"a", "b"}), false, utf16({"a", "b"}),
+                    QStringLiteral("x"), utf16({"13.07.09 - x"})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A day's file as the program leaves it after its second entry: "Today: " shows the time,
+// and so each of its lines keeps its length from entry to entry.
+QByteArray usualHeader(const QString& workDir, const char* appVer = "1.0.0.0") {
+    return "AppVer: " + QByteArray(appVer) +
+           "\r\nOS: Debian 12 64 Bit\r\nWorkdir: " + workDir.toUtf8() +
+           "\r\nToday: 20160504 00.00.00\r\n" + QByteArray(68, '*') + "\r\n";
+}
+
+// A day's file that cannot be written whole, or read, still takes the entry at its end:
+// one that may only be appended to (its header waits for an entry that can write it), and
+// one the user may only write (what it holds cannot be known).
+TEST_F(ErrorLogTest, ADaysFileThatCannotBeWrittenWholeStillTakesTheEntry) {
+    const QByteArray entry = "13.07.09 - x\r\n";
+    const struct {
+        const char* name;
+        QByteArray file;
+        bool appendOnly;
+    } cases[] = {
+        {"append-only, its header of other lengths", kHeader + "e\r\n", true},
+        {"append-only, without a header", "e\r\n", true},
+        {"write-only", usualHeader(context().workDir) + "e\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(errorLogFolder(context().workDir));
+        writeFile(dayFile(), c.file);
+        if (c.appendOnly) {
+            const testsupport::AppendOnly appendOnly(dayFile());
+            if (!appendOnly.isSet())
+                GTEST_SKIP() << "needs root and a file system that keeps inode flags: chattr +a";
+            appendErrorLog(context(), QStringLiteral("x"));
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(dayFile(), QFileDevice::WriteOwner));
+            const testsupport::WithoutFileRightsOverride asAUser;
+            appendErrorLog(context(), QStringLiteral("x"));
+        }
+        ASSERT_TRUE(
+            QFile::setPermissions(dayFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        EXPECT_EQ(testsupport::readFile(dayFile()), c.file + entry);
+        QFile::remove(dayFile());
+    }
+}
+
+// An entry is added at the end of the file, and a header whose lines keep their lengths
+// is refreshed where it stands: the entry costs a few writes however large the file has
+// grown, and leaves a sparse file sparse.
+TEST_F(ErrorLogTest, AnEntryCostsTheSameInAHugeSparseFileAndLeavesItSparse) {
+    QDir().mkpath(errorLogFolder(context().workDir));
+    const QByteArray old = usualHeader(context().workDir, "0.9.0.0");
+    writeFile(dayFile(), old);
+    constexpr qint64 kApparent = 256 << 20;
+    const QByteArray name = QFile::encodeName(dayFile());
+    ASSERT_EQ(::truncate(name.constData(), kApparent), 0);
+    {
+        QFile file(dayFile());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("last\r\n");
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(name.constData(), &before), 0);
+    qint64 handed = 0;
+    {
+        const testsupport::FileCalls calls;
+        appendErrorLog(context(), QStringLiteral("x"));
+        handed = calls.bytesHandedToWrite();
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(name.constData(), &after), 0);
+    EXPECT_LE(handed, 4096);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_LE(after.st_blocks - before.st_blocks, 64); // 32 KiB
+    const QByteArray entry = "13.07.09 - x\r\n";
+    EXPECT_EQ(after.st_size, before.st_size + entry.size());
+    QFile file(dayFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray refreshed = usualHeader(context().workDir);
+    refreshed.replace("00.00.00", "13.07.09");
+    EXPECT_EQ(file.read(old.size()), refreshed);
+    ASSERT_TRUE(file.seek(kApparent));
+    EXPECT_EQ(file.readAll(), "last\r\n" + entry);
+}
+
+// Another program adds lines to the day's file while two instances of the program each
+// add an entry to it: every line of each stays.
+TEST_F(ErrorLogTest, NothingThatOthersAddMeanwhileIsLost) {
+    QDir().mkpath(errorLogFolder(context().workDir));
+    {
+        QFile file(dayFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(usualHeader(context().workDir));
+        const QByteArray block = QByteArray(98, 'o') + "\r\n";
+        for (qint64 written = 0; written < (64 << 20); written += block.size())
+            file.write(block);
+    }
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    constexpr int kOthers = 400;
+    const auto start = [&](const std::function<void()>& body) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            char byte = 0;
+            ::close(go[1]);
+            const bool released = ::read(go[0], &byte, 1) == 0; // at the pipe's close
+            if (released)
+                body();
+            std::_Exit(released ? 0 : 1);
+        }
+        return child;
+    };
+    std::vector<pid_t> children;
+    children.push_back(start([&] {
+        const int fd = ::open(QFile::encodeName(dayFile()).constData(), O_WRONLY | O_APPEND);
+        for (int i = 0; i < kOthers; ++i) {
+            const QByteArray line = "other " + QByteArray::number(i) + "\r\n";
+            if (::write(fd, line.constData(), size_t(line.size())) != line.size())
+                std::_Exit(3);
+            ::usleep(500); // spread over the time the entries take
+        }
+    }));
+    for (const char* instance : {"first", "second"})
+        children.push_back(start([&] { appendErrorLog(context(), QLatin1String(instance)); }));
+    ::close(go[0]);
+    ::close(go[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    QFile file(dayFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.seek(64 << 20));
+    const QList<QByteArray> added = file.readAll().split('\n');
+    QList<QByteArray> others;
+    for (const QByteArray& line : added) {
+        if (line.startsWith("other "))
+            others.append(line);
+    }
+    ASSERT_EQ(others.size(), kOthers);
+    for (int i = 0; i < kOthers; ++i)
+        EXPECT_EQ(others[i], "other " + QByteArray::number(i) + "\r");
+    for (const char* instance : {"first", "second"})
+        EXPECT_TRUE(added.contains("13.07.09 - " + QByteArray(instance) + "\r")) << instance;
+}
 
 // The peak memory of this process so far, in bytes.
 qint64 peakMemory() {

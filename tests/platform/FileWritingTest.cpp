@@ -1203,7 +1203,7 @@ TEST_P(FileWritingKeptParts, LandWhereTheContentSaysWholeAndInOrder) {
     const ino_t inode = identityOf(path).inode;
     testsupport::FileCalls calls;
     calls.setFallocateUnsupported(!c.fallocate);
-    platform::replaceFileAtomically(path, [&](const platform::ReplacedFile& file) {
+    platform::replaceFileAtomically(path, [&](const platform::FoundFile& file) {
         EXPECT_GE(file.fd, 0);
         EXPECT_EQ(file.size, old.size());
         EXPECT_FALSE(file.made);
