@@ -2,6 +2,7 @@
 // a log's lines go into a file that someone else also writes, rotates or cuts.
 
 #include "FileIo.h"
+#include "FileRewrite.h"
 #include "FileWalk.h"
 #include "FileWriting.h"
 
@@ -108,6 +109,11 @@ void append(Opened& file, const QString& path, const QList<QByteArray>& records,
 int overwrite(int fd, const QList<std::pair<qint64, QByteArray>>& overwrites) {
     if (overwrites.isEmpty())
         return 0;
+    qint64 size = 0;
+    for (const auto& [at, bytes] : overwrites)
+        size += bytes.size();
+    if (const int room = roomForOverwriting(fd, size))
+        return room;
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_APPEND) != 0)
         return errno;

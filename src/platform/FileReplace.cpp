@@ -46,6 +46,12 @@ bool renameRefused(int code) {
     return code == EPERM || code == EACCES || code == EBUSY;
 }
 
+// The disk has no room, no inode or no quota left for a second copy of the file; the file
+// itself may still take its new content.
+bool noRoomForACopy(int code) {
+    return code == ENOSPC || code == EDQUOT;
+}
+
 } // namespace
 
 void replaceFileAtomically(const QString& path, const QByteArray& content) {
@@ -118,8 +124,9 @@ void replaceFileAtomically(const QString& path,
     QByteArray temporaryName;
     if (!inPlace) {
         code = createTemporaryFile(place, temporary, temporaryName);
-        // The folder takes no new file, but the file itself may be written.
-        inPlace = code == EACCES || code == EPERM;
+        // The folder takes no new file, or the disk none for want of room, but the file
+        // itself may be written.
+        inPlace = code == EACCES || code == EPERM || noRoomForACopy(code);
         if (code != 0 && !inPlace)
             failAndUndo(code);
     }
@@ -140,20 +147,24 @@ void replaceFileAtomically(const QString& path,
             removeAndFail(code);
         }
     }
-    if (!inPlace) {
+    // 0 once the temporary file holds the content, on the disk, or why it does not.
+    const auto fillTemporary = [&] {
         const int reserved = reserveSpace(temporary.get(), bytes.size(), 0);
         if (reserved != 0 && !unsupported(reserved))
-            removeAndFail(reserved);
+            return reserved;
         if (const int failed =
                 writeContent(target.get(), bytes, temporary.get(), 0, bytes.size(), false))
-            removeAndFail(failed);
+            return failed;
         // The content must be on the disk before the name points at it, or a power cut
         // right after the rename leaves an empty file under the target's name.
         if (::fsync(temporary.get()) != 0)
-            removeAndFail(errno);
-        if (const int failed = temporary.close())
-            removeAndFail(failed);
-        if (::renameat(folder, temporaryName.constData(), folder, place.name.constData()) == 0) {
+            return errno;
+        return temporary.close();
+    };
+    if (!inPlace) {
+        const int filled = fillTemporary();
+        if (filled == 0 &&
+            ::renameat(folder, temporaryName.constData(), folder, place.name.constData()) == 0) {
             // A rename reaches the disk with the folder that holds the name. The new
             // content is in place either way: a folder that cannot be flushed (one opened
             // only to pass through, a file system that refuses) leaves the rename to the
@@ -161,9 +172,12 @@ void replaceFileAtomically(const QString& path,
             [[maybe_unused]] const int flushed = ::fsync(folder);
             return;
         }
-        const int refused = errno;
-        if (!renameRefused(refused))
-            removeAndFail(refused);
+        const int failed = filled != 0 ? filled : errno;
+        // A disk without room for a second copy of the file still has the file's own, and
+        // a name that refuses the rename still takes the file's writes: a save that fits
+        // is not lost for want of a copy.
+        if (!noRoomForACopy(failed) && !(filled == 0 && renameRefused(failed)))
+            removeAndFail(failed);
         removeTemporary();
     }
     if (const int failed = rewriteInPlace(target, bytes))

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform::files {
@@ -37,6 +39,34 @@ int contentBytes(int file, const FileContent& content, qint64 from, qint64 to, Q
 
 } // namespace
 
+namespace {
+
+// What the file's file system has free for the user, and whether it writes every block
+// anew when it is overwritten (copy on write: btrfs, ZFS, bcachefs). 0, or the error of
+// asking.
+int freeRoom(int fd, qint64& free, bool& copyOnWrite) {
+    constexpr unsigned long kZfsMagic = 0x2FC12FC1;
+    constexpr unsigned long kBcachefsMagic = 0xCA451A4E;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return errno;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    copyOnWrite = type == BTRFS_SUPER_MAGIC || type == kZfsMagic || type == kBcachefsMagic;
+    const qint64 block = fs.f_frsize > 0 ? qint64(fs.f_frsize) : qint64(fs.f_bsize);
+    free = qint64(fs.f_bavail) * block;
+    return 0;
+}
+
+} // namespace
+
+int roomForOverwriting(int fd, qint64 size) {
+    qint64 free = 0;
+    bool copyOnWrite = false;
+    if (const int code = freeRoom(fd, free, copyOnWrite))
+        return code;
+    return copyOnWrite && free < size ? ENOSPC : 0;
+}
+
 int writeContent(int file, const FileContent& content, int fd, qint64 from, qint64 to,
                  bool lastFirst) {
     QByteArray block;
@@ -65,6 +95,8 @@ int rewriteInPlace(FileDescriptor& fd, const FileContent& content) {
         return errno;
     const qint64 oldSize = st.st_size;
     const qint64 newSize = content.size();
+    if (const int room = roomForOverwriting(fd.get(), newSize))
+        return room;
     const int reserved = reserveSpace(fd.get(), newSize, FALLOC_FL_KEEP_SIZE);
     if (reserved != 0 && !unsupported(reserved))
         return reserved;
@@ -72,6 +104,12 @@ int rewriteInPlace(FileDescriptor& fd, const FileContent& content) {
         content.keptTo > content.keptFrom && content.head.size() > content.keptFrom;
     qint64 overwrite = newSize;
     if (reserved != 0 && newSize > oldSize) {
+        // A disk that plainly lacks the room is not asked for it byte by byte: the file is
+        // left untouched.
+        qint64 free = 0;
+        bool copyOnWrite = false;
+        if (freeRoom(fd.get(), free, copyOnWrite) == 0 && free < newSize - oldSize)
+            return ENOSPC;
         if (const int code = writeContent(fd.get(), content, fd.get(), oldSize, newSize, false)) {
             [[maybe_unused]] const int cut = ::ftruncate(fd.get(), off_t(oldSize));
             return code;

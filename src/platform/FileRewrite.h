@@ -15,6 +15,12 @@ namespace platform::files {
 int writeContent(int file, const FileContent& content, int fd, qint64 from, qint64 to,
                  bool lastFirst);
 
+// 0, or ENOSPC where the file's file system writes every block anew when it is
+// overwritten (copy on write: btrfs, ZFS, bcachefs) and has less room free than `size`.
+// Room taken ahead there covers only what a file grows by, not the blocks it overwrites,
+// so an overwrite begun without that room would stop part way with the file torn.
+int roomForOverwriting(int fd, qint64 size);
+
 // 0, or the error that stopped the rewrite of the open file with the content; the file
 // is flushed and closed.
 int rewriteInPlace(FileDescriptor& fd, const FileContent& content);

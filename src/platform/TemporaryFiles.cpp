@@ -19,8 +19,9 @@ namespace {
 const QString kTemporaryMark = QStringLiteral(".solmira-tmp-");
 constexpr qsizetype kRandomLength = 6; // letters or digits after the mark
 
-// Only regular files of names that count as ours go: a replace makes plain files, so a
-// link or a folder under such a name is not ours.
+// Only the user's own regular files of names that count as ours go: a replace makes plain
+// files, so a link or a folder under such a name is not ours, and in a folder others may
+// write too, another user's is that user's replace, maybe under way.
 void removeTemporaryFiles(int folder, const std::function<bool(const QString&)>& ours) {
     files::FileDescriptor fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* listing = fd.get() >= 0 ? ::fdopendir(fd.get()) : nullptr;
@@ -37,7 +38,7 @@ void removeTemporaryFiles(int folder, const std::function<bool(const QString&)>&
     for (const QByteArray& name : std::as_const(names)) {
         struct stat st {};
         if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode))
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
             ::unlinkat(folder, name.constData(), 0);
     }
 }

@@ -695,10 +695,39 @@ qint64 bytesWrittenByThisThread() {
     return -1;
 }
 
-// A disk with less room left than a second copy of the log: the trim's whole write fails
-// at once, without filling the disk first, and the line is appended all the same. The
-// trim is tried again a minute later (or at the next trim), not at every line.
-TEST_F(ActivityLogTest, ANearlyFullDiskTakesAppendedLinesAndTheTrimWaits) {
+// A disk with less room left than a second copy of the log: the trim's whole write makes
+// no copy of the log there, but writes the trimmed log over the file itself, which then
+// needs no room it does not have.
+TEST_F(ActivityLogTest, ANearlyFullDiskTrimsTheLogInPlace) {
+    const QString disk = dir.path() + QStringLiteral("/disk");
+    const testsupport::PrivateMount mount(disk, "size=1m");
+    if (!mount.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+    const QString path = disk + QStringLiteral("/solmiro.log");
+    writeFile(path, oldLines(0, ActivityLog::kMaxLines));
+    testsupport::fillDisk(disk, 64 * 1024);
+    ASSERT_LT(64 * 1024, readFile(path).size());
+    ActivityLog log;
+    log.setWorkDir(disk + u'/');
+    log.load();
+    struct stat was {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &was), 0);
+    log.write(QStringLiteral("the trim"));
+    struct stat is {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &is), 0);
+    EXPECT_EQ(is.st_ino, was.st_ino);
+    EXPECT_EQ(log.lines().size(), ActivityLog::kTrimmedLines);
+    EXPECT_EQ(readFile(path), platform::encodeText(log.lines(), log.encoding()));
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("filler"), QStringLiteral("solmiro.log")}));
+}
+
+// A disk with less room left than a second copy of the log, which writes every block it
+// overwrites anew (copy on write, as btrfs does), and has less room than the trimmed
+// log: the trim's whole write fails at once, without touching the file, and the line is
+// appended all the same. The trim is tried again a minute later (or at the next trim),
+// not at every line.
+TEST_F(ActivityLogTest, ANearlyFullCopyOnWriteDiskTakesAppendedLinesAndTheTrimWaits) {
     const QString disk = dir.path() + QStringLiteral("/disk");
     const testsupport::PrivateMount mount(disk, "size=1m");
     if (!mount.mounted())
@@ -708,6 +737,8 @@ TEST_F(ActivityLogTest, ANearlyFullDiskTakesAppendedLinesAndTheTrimWaits) {
     const QString filler = testsupport::fillDisk(disk, 64 * 1024);
     ASSERT_LT(64 * 1024, readFile(path).size());
 
+    testsupport::FileCalls calls;
+    calls.setReportedRoom(64 * 1024, true);
     ActivityLog log;
     log.setWorkDir(disk + u'/');
     log.load();
@@ -736,6 +767,7 @@ TEST_F(ActivityLogTest, ANearlyFullDiskTakesAppendedLinesAndTheTrimWaits) {
     // Room again, but within the minute: the lines, the failure's among them, are
     // appended.
     QFile::remove(filler);
+    calls.setReportedRoom(1 << 30, true);
     clock.now = clock.now.addSecs(30);
     log.write(QStringLiteral("within the minute"));
     lines = readLines(path);

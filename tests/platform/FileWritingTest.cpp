@@ -151,14 +151,12 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
             return throwsError(replace);
         }
         case Attempt::OnAFullDisk:
-        case Attempt::OnAFullDiskWithoutRoomTakenAhead:
-            return testsupport::runInChildProcess([&] {
-                       testsupport::FileCalls calls;
-                       calls.setFallocateUnsupported(how ==
-                                                     Attempt::OnAFullDiskWithoutRoomTakenAhead);
-                       const testsupport::FileSizeLimit full(4096);
-                       replace();
-                   }) == 1;
+            return throwsError(replace);
+        case Attempt::OnAFullDiskWithoutRoomTakenAhead: {
+            testsupport::FileCalls calls;
+            calls.setFallocateUnsupported(true);
+            return throwsError(replace);
+        }
         case Attempt::WithAWatchdog: {
             const testsupport::FifoWatchdog watchdog({path});
             return throwsError(replace) && !watchdog.fired();
@@ -178,7 +176,9 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
         }
         return throwsError(replace);
     };
-    // Each case makes its obstacle under the folder and names the file to replace.
+    // Each case makes its obstacle under the folder and names the file to replace. The
+    // cases of a full disk make it on a small disk of their own, with 16 KiB left: room
+    // neither for the temporary file nor for the file's own growth.
     const struct {
         const char* name;
         std::function<QString(const QString& dir)> arrange;
@@ -260,18 +260,33 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const QString path = c.arrange(dir.path());
-        const QStringList before = treeOf(dir.path());
+        QString root = dir.path();
+        std::optional<testsupport::PrivateMount> disk;
+        const bool full =
+            c.how == Attempt::OnAFullDisk || c.how == Attempt::OnAFullDiskWithoutRoomTakenAhead;
+        if (full) {
+            root += QStringLiteral("/disk");
+            disk.emplace(root, "size=256k");
+            if (!disk->mounted()) {
+                std::printf("skipped: %s: no disk of the test's own: %s\n", c.name,
+                            qPrintable(disk->why()));
+                continue;
+            }
+        }
+        const QString path = c.arrange(root);
+        if (full)
+            testsupport::fillDisk(root, 16 * 1024);
+        const QStringList before = treeOf(root);
         EXPECT_TRUE(throws(path, c.how));
-        EXPECT_EQ(treeOf(dir.path()), before);
-        ::chmod(QFile::encodeName(dir.path() + QStringLiteral("/locked")).constData(), 0700);
+        EXPECT_EQ(treeOf(root), before);
+        ::chmod(QFile::encodeName(root + QStringLiteral("/locked")).constData(), 0700);
     }
 }
 
-// A disk with no inode left takes no temporary file, and that is no reason to rewrite the
-// file in place: the replace fails with the disk's own reason and leaves the file as it
-// was.
-TEST(FileWriting, AReplaceOnADiskWithoutInodesFailsWithTheDisksReason) {
+// A disk with no inode left takes no temporary file, and a disk with less room than a
+// second copy of the file no whole one; neither is a reason to lose a save that fits: the
+// file is rewritten in place, and no temporary file stays.
+TEST(FileWriting, AReplaceOnADiskWithoutRoomForACopyGoesInPlace) {
     QTemporaryDir dir;
     const QString disk = dir.filePath(QStringLiteral("disk"));
     const testsupport::PrivateMount mount(disk, "size=1m,nr_inodes=16");
@@ -290,16 +305,33 @@ TEST(FileWriting, AReplaceOnADiskWithoutInodesFailsWithTheDisksReason) {
         ::close(fd);
         ASSERT_LT(files, 100) << "the disk has more inodes than it was given";
     }
-    const QStringList before = treeOf(disk);
-    QString failure;
-    try {
-        platform::replaceFileAtomically(path, "new\r\n");
-    } catch (const platform::Error& e) {
-        failure = e.message();
+    struct stat was {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &was), 0);
+    const QStringList before = filesIn(disk);
+    platform::replaceFileAtomically(path, "new\r\n");
+    EXPECT_EQ(readFile(path), "new\r\n");
+    EXPECT_EQ(filesIn(disk), before);
+    // Room for the file's own growth, but not for a second copy, with and without room
+    // taken ahead.
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "room taken ahead" : "no room taken ahead");
+        for (const QString& file : filesIn(disk)) {
+            if (file != QStringLiteral("f.ini"))
+                QFile::remove(disk + u'/' + file);
+        }
+        writeFile(path, QByteArray(600 * 1024, 'o'));
+        testsupport::fillDisk(disk, 300 * 1024);
+        testsupport::FileCalls calls;
+        calls.setFallocateUnsupported(!ahead);
+        const QByteArray content(700 * 1024, 'n');
+        platform::replaceFileAtomically(path, content);
+        EXPECT_EQ(readFile(path), content);
+        struct stat is {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &is), 0);
+        EXPECT_EQ(is.st_ino, was.st_ino);
+        const QStringList after = filesIn(disk);
+        EXPECT_FALSE(std::any_of(after.cbegin(), after.cend(), platform::isTemporaryFileName));
     }
-    EXPECT_TRUE(failure.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
-        << failure.toStdString();
-    EXPECT_EQ(treeOf(disk), before);
 }
 
 // A process that dies while it writes the temporary file leaves the target as it was and a
@@ -376,6 +408,50 @@ TEST(FileWriting, LeftoverTemporaryFilesAreRemovedAndNothingElse) {
                      QStringLiteral("solmiro.log.solmira-tmp-short"), QStringLiteral("sub")}));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("sub/x.solmira-tmp-cccccc")));
     EXPECT_EQ(readFile(folder + QStringLiteral("notes.txt")), QByteArray("keep"));
+}
+
+// In a folder two users may write (a group's, or anyone's), another user's temporary file
+// is that user's replace, perhaps under way: the clean-up, here or beside a linked file,
+// removes only the user's own.
+TEST(FileWriting, AnotherUsersLeftoversStay) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: files owned by other users";
+    constexpr uid_t kUser = 2001;
+    constexpr uid_t kOther = 2002;
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString shared = dir.path() + QStringLiteral("/shared/");
+    const QString kept = dir.path() + QStringLiteral("/kept/");
+    for (const QString& folder : {shared, kept}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    }
+    writeFile(kept + QStringLiteral("solmiro.log"), "log\r\n");
+    ASSERT_TRUE(
+        QFile::link(kept + QStringLiteral("solmiro.log"), shared + QStringLiteral("solmiro.log")));
+    const auto make = [](const QString& path, uid_t owner) {
+        writeFile(path, "partial");
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+    };
+    for (const QString& folder : {shared, kept}) {
+        make(folder + QStringLiteral("solmiro.log.solmira-tmp-Us3r01"), kUser);
+        make(folder + QStringLiteral("solmiro.log.solmira-tmp-0th3r2"), kOther);
+    }
+    ASSERT_EQ(::lchown(QFile::encodeName(shared + QStringLiteral("solmiro.log")).constData(), kUser,
+                       kUser),
+              0);
+    ASSERT_EQ(testsupport::runAsUser(kUser, kUser, {},
+                                     [&] {
+                                         platform::removeLeftoverTemporaryFiles(shared);
+                                         platform::removeLeftoverTemporaryFilesOf(
+                                             shared + QStringLiteral("solmiro.log"));
+                                     }),
+              0);
+    for (const QString& folder : {shared, kept}) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("solmiro.log.solmira-tmp-Us3r01")));
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("solmiro.log.solmira-tmp-0th3r2")));
+    }
 }
 
 // A joint as a text log's: "M" (a mark) into an empty file, a line end after a last line
@@ -1127,11 +1203,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A rewrite in place that makes the file longer, on a disk without room for it, leaves
-// the old file whole, whether or not the file system can take room ahead; with room it
-// goes through.
+// the old file whole, whether or not the file system can take room ahead, and where it
+// cannot, also where it tells of room it does not have: the part beyond the old end is
+// written first, and cut back. With room it goes through.
 TEST(FileWriting, ARewriteInPlaceOnAFullDiskLeavesTheOldFileWhole) {
-    for (const bool fallocate : {true, false}) {
-        SCOPED_TRACE(fallocate ? "room taken ahead" : "no room taken ahead");
+    enum class Disk { TakesRoomAhead, TakesNoRoomAhead, TellsOfRoomItLacks };
+    for (const Disk kind :
+         {Disk::TakesRoomAhead, Disk::TakesNoRoomAhead, Disk::TellsOfRoomItLacks}) {
+        SCOPED_TRACE(int(kind));
         QTemporaryDir dir;
         const QString disk = dir.filePath(QStringLiteral("disk"));
         const testsupport::PrivateMount mount(disk, "size=256k");
@@ -1149,13 +1228,16 @@ TEST(FileWriting, ARewriteInPlaceOnAFullDiskLeavesTheOldFileWhole) {
         const QByteArray longer = QByteArray(64 * 1024, 'n');
         const QStringList before = treeOf(locked);
         testsupport::FileCalls calls;
-        calls.setFallocateUnsupported(!fallocate);
+        calls.setFallocateUnsupported(kind != Disk::TakesRoomAhead);
+        if (kind == Disk::TellsOfRoomItLacks)
+            calls.setReportedRoom(1 << 30);
         {
             const testsupport::WithoutFileRightsOverride asAUser;
             EXPECT_TRUE(throwsError([&] { platform::replaceFileAtomically(file, longer); }));
             EXPECT_EQ(readFile(file), old);
-            // Refused its room, the rewrite does not touch the file at all.
-            if (fallocate) {
+            // Refused its room, or told there is none, the rewrite does not touch the file
+            // at all.
+            if (kind != Disk::TellsOfRoomItLacks) {
                 EXPECT_EQ(calls.bytesHandedToWrite(), 0);
                 EXPECT_EQ(treeOf(locked), before);
             }
@@ -1169,6 +1251,39 @@ TEST(FileWriting, ARewriteInPlaceOnAFullDiskLeavesTheOldFileWhole) {
 
 void giveAnotherName(const QString& path, const QString& other) {
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+}
+
+// A file system that writes every overwritten block anew (copy on write, as btrfs does)
+// needs room for the whole new content to rewrite a file in place, however little it
+// grows: without that room the rewrite is not begun, and the file stays as it was.
+TEST(FileWriting, ARewriteInPlaceOnACopyOnWriteDiskIsBegunOnlyWithRoomForAllOfIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.ini"));
+    const QByteArray old(100 * 1024, 'o');
+    const QByteArray content(88 * 1024, 'n'); // whole blocks, as the disk tells its room
+    for (const qint64 room : {content.size() - 4096, qint64(content.size())}) {
+        SCOPED_TRACE(room);
+        writeFile(path, old);
+        // Another name makes the replace go in place.
+        const QString other = dir.filePath(QStringLiteral("other name"));
+        QFile::remove(other);
+        giveAnotherName(path, other);
+        testsupport::FileCalls calls;
+        calls.setReportedRoom(room, true);
+        const bool fits = room >= content.size();
+        QString failure;
+        try {
+            platform::replaceFileAtomically(path, content);
+        } catch (const platform::Error& e) {
+            failure = e.message();
+        }
+        EXPECT_EQ(failure.isEmpty(), fits) << failure.toStdString();
+        EXPECT_EQ(readFile(other), fits ? content : old);
+        if (!fits) {
+            EXPECT_TRUE(failure.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+            EXPECT_EQ(calls.bytesHandedToWrite(), 0);
+        }
+    }
 }
 
 // How a replace keeps part of the file as it stands: the head before it grows or

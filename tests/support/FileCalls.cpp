@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +22,8 @@ struct Record {
     qint64 bytesWritten = 0;
     bool fallocateUnsupported = false;
     qint64 killAfter = -1;
+    qint64 reportedRoom = -1;
+    bool copyOnWrite = false;
 };
 
 // Only the thread that made the recorder is watched: the code under test runs on it,
@@ -37,6 +41,8 @@ const auto realFsync = next<int (*)(int)>("fsync");
 const auto realRenameat = next<int (*)(int, const char*, int, const char*)>("renameat");
 const auto realFallocate = next<int (*)(int, int, off_t, off_t)>("fallocate");
 const auto realFallocate64 = next<int (*)(int, int, off_t, off_t)>("fallocate64");
+const auto realFstatfs = next<int (*)(int, struct statfs*)>("fstatfs");
+const auto realFstatfs64 = next<int (*)(int, struct statfs64*)>("fstatfs64");
 
 bool statOf(const QString& path, struct stat& st) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
@@ -51,7 +57,28 @@ int fallocateWith(int (*real)(int, int, off_t, off_t), int fd, int mode, off_t o
     return real(fd, mode, offset, length);
 }
 
+// What the file system tells of itself, where the test has it tell otherwise: so much
+// room free, and copy on write (as btrfs) or not.
+template <typename Fs> int fstatfsWith(int (*real)(int, Fs*), int fd, Fs* fs) {
+    const int result = real(fd, fs);
+    if (result == 0 && record && record->reportedRoom >= 0) {
+        if (record->copyOnWrite)
+            fs->f_type = BTRFS_SUPER_MAGIC;
+        const qint64 block = fs->f_frsize > 0 ? qint64(fs->f_frsize) : qint64(fs->f_bsize);
+        fs->f_bavail = decltype(fs->f_bavail)(record->reportedRoom / block);
+    }
+    return result;
+}
+
 } // namespace
+
+extern "C" int fstatfs(int fd, struct statfs* fs) noexcept {
+    return fstatfsWith(realFstatfs, fd, fs);
+}
+
+extern "C" int fstatfs64(int fd, struct statfs64* fs) noexcept {
+    return fstatfsWith(realFstatfs64, fd, fs);
+}
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
     struct stat st {};
@@ -140,6 +167,11 @@ void FileCalls::setFallocateUnsupported(bool unsupported) {
 
 void FileCalls::endProcessAfterWriting(qint64 bytes) {
     record->killAfter = bytes;
+}
+
+void FileCalls::setReportedRoom(qint64 bytes, bool copyOnWrite) {
+    record->reportedRoom = bytes;
+    record->copyOnWrite = copyOnWrite;
 }
 
 } // namespace testsupport

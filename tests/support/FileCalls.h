@@ -8,11 +8,12 @@
 namespace testsupport {
 
 // The file calls that the code under test makes on this thread while this lives: the
-// test program's own fsync(), renameat() and write(), placed before the C library's,
-// note each flush (of a file or a folder), each rename and the bytes handed to each
-// write to a regular file. A replace is durable only when the new file is flushed before
-// the rename and the folder that holds the name after it; a test can tell whether it
-// was, and what a failing write cost.
+// test program's own fsync(), renameat(), write(), fallocate() and fstatfs(), placed
+// before the C library's, note each flush (of a file or a folder), each rename and the
+// bytes handed to each write to a regular file, and can make the disk look otherwise
+// than it is. A replace is durable only when the new file is flushed before the rename
+// and the folder that holds the name after it; a test can tell whether it was, and what
+// a failing write cost.
 class FileCalls {
 public:
     enum class Kind { FileFlush, FolderFlush, Rename };
@@ -44,6 +45,10 @@ public:
     // write() for regular files past this many: it dies in the middle of writing, as in a
     // crash.
     void endProcessAfterWriting(qint64 bytes);
+    // While set (0 or more), every file system tells that it has this many bytes free,
+    // and, where copyOnWrite, that it writes each block anew when it is overwritten (as
+    // btrfs does), whatever it is and has.
+    void setReportedRoom(qint64 bytes, bool copyOnWrite = false);
 };
 
 // The descriptors this process holds open: a file call that leaks one on some path
