@@ -298,6 +298,26 @@ TEST_F(ActivityLogTest, AnUnreadFileThatStaysIsOnlyAppendedTo) {
     EXPECT_TRUE(fileEqualsMemory(log));
 }
 
+// Once the unread file is gone and the log has written its file anew, that file is the
+// log's own again: it is trimmed at the cap as any other, and holds what memory holds.
+TEST_F(ActivityLogTest, TheFileWrittenAfterAnUnreadOneIsGoneIsTrimmedAgain) {
+    writeFile(logPath(), QByteArray(ActivityLog::kMaxLineLength + 1, 'x'));
+    ActivityLog log;
+    log.setWorkDir(workDir());
+    EXPECT_THROW(log.load(), platform::Error);
+    log.keepUnreadFile();
+    log.write(QStringLiteral("appended"));
+    QFile::remove(logPath());
+    log.write(QStringLiteral("made"));
+    ASSERT_TRUE(fileEqualsMemory(log));
+    // Lines enough to take the log past its cap.
+    for (qsizetype i = 0; i < ActivityLog::kMaxLines; ++i)
+        log.write(QStringLiteral("line %1").arg(i));
+    EXPECT_LT(log.lines().size(), ActivityLog::kMaxLines);
+    EXPECT_EQ(readLines(logPath()).size(), log.lines().size());
+    EXPECT_TRUE(fileEqualsMemory(log));
+}
+
 // What keeps a log from its file, while the program goes on writing lines.
 enum class Refusal { None, ReadOnlyFile, LinkedToDevNull, FolderMovedAway };
 

@@ -267,4 +267,90 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SharedFolders, ::testing::ValuesIn(sharedParam
                                     std::to_string(info.param.protectedSymlinks);
                          });
 
+// The group that the user and the other user share, as most systems' "users" group.
+constexpr gid_t kUsers = 100;
+
+// How the two users share a group, and the folder of theirs the other user put a link in.
+struct SharedGroupCase {
+    const char* name;
+    // The shared folder, root's, of this group and with these permissions.
+    gid_t folderGroup;
+    mode_t folderMode;
+    // The shared group is both users' own (primary) group, or one both are members of.
+    bool primaryGroup;
+};
+
+void PrintTo(const SharedGroupCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SharedGroup : public ::testing::TestWithParam<SharedGroupCase> {};
+
+// A user who shares a group with the user is another user all the same: a link that user
+// made in a folder both may write, owned by their common group, leads neither a save of
+// the settings nor a line of the log to the user's own files. The save fails, the log
+// says why, and the user's files stay as they were.
+TEST_P(SharedGroup, ALinkAnotherMemberMadeLeadsNoWriteToTheUsersFiles) {
+    const SharedGroupCase& c = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "other users need root";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString home = dir.path() + QStringLiteral("/home");
+    const QString work = dir.path() + QStringLiteral("/shared/");
+    ASSERT_EQ(::mkdir(QFile::encodeName(home).constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(QFile::encodeName(work).constData(), 0), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(work).constData(), 0, c.folderGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), c.folderMode), 0);
+    writeFile(home + QStringLiteral("/settings.ini"), "[General]\r\nPollInt=60\r\n");
+    writeFile(home + QStringLiteral("/notes.txt"), "keep me\r\n");
+    for (const QString& name :
+         {QString(), QStringLiteral("/settings.ini"), QStringLiteral("/notes.txt")})
+        ASSERT_EQ(::chown(QFile::encodeName(home + name).constData(), kUser, kUser), 0);
+    const auto as = [&c](uid_t user, const std::function<void()>& body) {
+        return c.primaryGroup ? testsupport::runAsUser(user, kUsers, {}, body)
+                              : testsupport::runAsUser(user, user, {kUsers}, body);
+    };
+
+    const int linked = as(kOther, [&] {
+        makeLink(home + QStringLiteral("/settings.ini"), work + QStringLiteral("solmiro.ini"));
+        makeLink(home + QStringLiteral("/notes.txt"), work + QStringLiteral("solmiro.log"));
+    });
+    ASSERT_EQ(linked, 0);
+    struct stat link {};
+    ASSERT_EQ(::lstat(QFile::encodeName(work + QStringLiteral("solmiro.ini")).constData(), &link),
+              0);
+    ASSERT_EQ(link.st_gid, kUsers) << "the link belongs to the group the two users share";
+    const QStringList before = treeOf(home);
+
+    // How the user's writes ended, as the exit code of the process that made them.
+    constexpr int kRefused = 0, kSaved = 3, kNotLogged = 4;
+    const int done = as(kUser, [&] {
+        platform::IniFile settings(work + QStringLiteral("solmiro.ini"));
+        try {
+            settings.writeInteger(QStringLiteral("General"), QStringLiteral("PollInt"), 300);
+            std::_Exit(kSaved);
+        } catch (const std::exception&) {
+        }
+        ActivityLog log;
+        log.setWorkDir(work);
+        log.write(QStringLiteral("a line"));
+        if (!log.lines().join(u'\n').contains(
+                QStringLiteral("It is reached through a link that another user made")))
+            std::_Exit(kNotLogged);
+    });
+    EXPECT_EQ(done, kRefused);
+    EXPECT_EQ(treeOf(home), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, SharedGroup,
+    ::testing::Values(
+        // A folder of the group's, whose new entries take its group.
+        SharedGroupCase{"AFolderOfTheirCommonPrimaryGroup", kUsers, 02775, true},
+        SharedGroupCase{"AFolderOfAGroupBothAreMembersOf", kUsers, 02775, false},
+        // The link takes the group of the user who made it.
+        SharedGroupCase{"AFolderEveryoneMayWrite", 0, 0777, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -452,6 +452,35 @@ TEST_F(StartupTest, LeftoverTemporaryFilesAreRemovedAndNothingElse) {
                     .contains("LoadViewPower=1"));
 }
 
+// A log kept elsewhere through a link has its replaces' leftovers beside it, as a linked
+// settings file has: they go at start-up, and there only those named after the log's own
+// file do.
+TEST_F(StartupTest, LeftoversBesideALinkedLogAreRemovedAndNothingElse) {
+    const QString logs = docs.path() + QStringLiteral("/logs/");
+    QDir().mkpath(logs);
+    QDir().mkpath(workDir());
+    testsupport::writeFile(logs + QStringLiteral("activity.log"), "kept elsewhere\r\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("../logs/activity.log"),
+                            workDir() + QStringLiteral("solmiro.log")));
+    const QStringList leftovers{QStringLiteral("activity.log.solmira-tmp-Ab12Cd"),
+                                QStringLiteral("activity.log.solmira-tmp-000000")};
+    const QStringList kept{QStringLiteral("activity.log.bak"),
+                           QStringLiteral("solmiro.log.solmira-tmp-Ab12Cd"),
+                           QStringLiteral("notes.txt.solmira-tmp-Ab12Cd")};
+    for (const QString& name : leftovers + kept)
+        testsupport::writeFile(logs + name, "x");
+    main->FormCreate();
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFile::exists(logs + name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(logs + name)) << name.toStdString();
+    // The log stays a link, and its file took the start-up lines.
+    EXPECT_TRUE(QFileInfo(workDir() + QStringLiteral("solmiro.log")).isSymLink());
+    EXPECT_TRUE(testsupport::readFile(logs + QStringLiteral("activity.log"))
+                    .startsWith("kept elsewhere\r\n"));
+    EXPECT_TRUE(logLines().join(u'\n').contains(QStringLiteral("is starting up.")));
+}
+
 // The work folder under documents named in another script: both logs are written there
 // and name it as it is named.
 TEST(StartupInANonLatinFolder, BothLogsRoundTripTheFoldersName) {

@@ -1372,6 +1372,104 @@ TEST(FileWriting, ContentBeyondTheFileSizeLimitIsRefusedAndTheFileStaysWhole) {
     }
 }
 
+// The file-size limit is held against the new content, whatever size the old file has:
+// content up to the limit is written, and content beyond it is refused before a byte of
+// it is handed to the kernel, an old file (under the limit) whole and no empty file left
+// where there was none. Through a temporary file, also where the file system cannot take
+// room ahead (nothing then stops the temporary file at the limit but the check), and in
+// place (in a folder the user may not write), where a write stopped at the limit would
+// tear the file.
+struct SizeLimitCase {
+    const char* name;
+    enum class Route { TemporaryFile, TemporaryFileWithoutRoomAhead, InPlace } route;
+    bool oldFile; // an old file stands under the name, smaller than the limit
+    qsizetype content;
+};
+
+void PrintTo(const SizeLimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FileWritingSizeLimit : public ::testing::TestWithParam<SizeLimitCase> {
+protected:
+    static constexpr rlim_t kLimit = 48 * 1024;
+    // The file holds these bytes; told briefly where it does not, since they are many.
+    static ::testing::AssertionResult holds(const QString& path, const QByteArray& expected) {
+        const QByteArray bytes = readFile(path);
+        if (bytes == expected)
+            return ::testing::AssertionSuccess();
+        qsizetype same = 0;
+        while (same < qMin(bytes.size(), expected.size()) && bytes[same] == expected[same])
+            ++same;
+        return ::testing::AssertionFailure()
+               << "the file holds " << bytes.size() << " bytes, " << bytes.count('n')
+               << " of them new content, against " << expected.size()
+               << " expected; they differ from byte " << same;
+    }
+};
+
+TEST_P(FileWritingSizeLimit, IsHeldAgainstTheNewContent) {
+    using Route = SizeLimitCase::Route;
+    const SizeLimitCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("work"));
+    const QString path = folder + QStringLiteral("/f.log");
+    QDir().mkpath(folder);
+    const QByteArray old = c.oldFile ? QByteArray(40 * 1024, 'o') : QByteArray();
+    if (c.oldFile) {
+        writeFile(path, old);
+    }
+    if (c.route == Route::InPlace) {
+        chmodPath(folder, 0500);
+    }
+    const QStringList before = filesIn(folder);
+    const QByteArray content(c.content, 'n');
+    // How the replace ended, as the exit code of the child process that made it: the
+    // limit is the process's own.
+    constexpr int kWritten = 0, kRefusedBeforeWriting = 3, kRefusedAfterWriting = 4,
+                  kRefusedOtherwise = 5;
+    const int outcome = testsupport::runInChildProcess([&] {
+        std::optional<testsupport::WithoutFileRightsOverride> asAUser;
+        if (c.route == Route::InPlace)
+            asAUser.emplace();
+        testsupport::FileCalls calls;
+        calls.setFallocateUnsupported(c.route == Route::TemporaryFileWithoutRoomAhead);
+        const testsupport::FileSizeLimit limit(kLimit);
+        try {
+            platform::replaceFileAtomically(path, content);
+        } catch (const platform::Error& e) {
+            if (!e.message().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+                std::_Exit(kRefusedOtherwise);
+            std::_Exit(calls.bytesHandedToWrite() == 0 ? kRefusedBeforeWriting
+                                                       : kRefusedAfterWriting);
+        }
+    });
+    chmodPath(folder, 0700);
+    if (qsizetype(kLimit) >= c.content) {
+        EXPECT_EQ(outcome, kWritten);
+        EXPECT_TRUE(holds(path, content));
+        return;
+    }
+    EXPECT_EQ(outcome, kRefusedBeforeWriting);
+    EXPECT_TRUE(holds(path, old));
+    EXPECT_EQ(filesIn(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, FileWritingSizeLimit,
+    ::testing::Values(
+        SizeLimitCase{"BeyondThroughATemporaryFile", SizeLimitCase::Route::TemporaryFile, true,
+                      56 * 1024},
+        SizeLimitCase{"AtThroughATemporaryFile", SizeLimitCase::Route::TemporaryFile, true,
+                      48 * 1024},
+        SizeLimitCase{"BeyondThroughATemporaryFileWithoutRoomAhead",
+                      SizeLimitCase::Route::TemporaryFileWithoutRoomAhead, true, 56 * 1024},
+        SizeLimitCase{"BeyondInPlace", SizeLimitCase::Route::InPlace, true, 56 * 1024},
+        SizeLimitCase{"AtInPlace", SizeLimitCase::Route::InPlace, true, 48 * 1024},
+        SizeLimitCase{"BeyondAsANewFile", SizeLimitCase::Route::TemporaryFile, false, 56 * 1024},
+        SizeLimitCase{"AtAsANewFile", SizeLimitCase::Route::TemporaryFile, false, 48 * 1024}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A system without /proc (a chroot, a container that does not mount it): every file is
 // written, in a plain folder or through a link, new and old, replaced and appended, and
 // a linked file's leftovers are found beside it.
