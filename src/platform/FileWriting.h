@@ -154,9 +154,10 @@ struct PlannedAppendResult : AppendResult {
 PlannedAppendResult appendToFile(const QString& path,
                                  const std::function<AppendPlan(const FoundFile&)>& plan);
 
-// Makes a file with that content where the name holds nothing, following nothing at its
-// last part. False, and nothing written, where the name holds something already (someone
-// made it first). A file it made and could not fill is removed again. Throws Error.
+// Makes a file with that content where the name holds nothing (a link that points
+// nowhere gets its file, as a replace gives it one). False, and nothing written, where
+// the name holds something already (someone made it first). A file it made and could not
+// fill is removed again. Throws Error.
 bool createFile(const QString& path, const QByteArray& content);
 
 // The temporary file of a replace is named after its target: the target's file name,

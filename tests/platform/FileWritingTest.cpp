@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -1579,6 +1580,34 @@ TEST(FileWriting, NoDescriptorStaysOpen) {
         EXPECT_EQ(testsupport::openDescriptorCount(), before);
     }
     chmodPath(locked, 0700);
+}
+
+// A new file is made only where the name holds nothing: where someone made one first it
+// is left as it is, and a link that points nowhere gets its file, as a replace gives it
+// one; on a disk without room for the content no part of it stays.
+TEST(FileWriting, ANewFileIsMadeWholeOnlyWhereNothingIs) {
+    QTemporaryDir dir;
+    const QString made = dir.filePath(QStringLiteral("made.txt"));
+    EXPECT_TRUE(platform::createFile(made, "new\r\n"));
+    EXPECT_EQ(readFile(made), "new\r\n");
+    EXPECT_FALSE(platform::createFile(made, "other\r\n"));
+    EXPECT_EQ(readFile(made), "new\r\n");
+    const QString dangling = dir.filePath(QStringLiteral("dangling.txt"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), dangling));
+    EXPECT_TRUE(platform::createFile(dangling, "linked\r\n"));
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("nowhere"))), "linked\r\n");
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    const testsupport::PrivateMount mount(disk, "size=256k");
+    if (!mount.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+    testsupport::fillDisk(disk, 16 * 1024);
+    const QStringList before = filesIn(disk);
+    EXPECT_TRUE(throwsError([&] {
+        platform::createFile(disk + QStringLiteral("/big.txt"), QByteArray(64 * 1024, 'b'));
+    }));
+    EXPECT_EQ(filesIn(disk), before);
 }
 
 // A file that may only be appended to (chattr +a) takes appends, and no replace: neither
