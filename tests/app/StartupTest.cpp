@@ -156,8 +156,12 @@ TEST_F(StartupTest, SplashClosedAfterTheStartupStepLeavesPollingOff) {
 
 TEST(StartupWithoutDocuments, ProbesThenShowsOneBoxAndEndsWithoutWritingAnything) {
     platform::resetTerminatedForTests();
-    QTemporaryDir home;
-    testsupport::ScopedEnv env("SOLMIRA_DOCUMENTS", QByteArray(""));
+    // The desktop's user-dirs file names no documents folder.
+    QTemporaryDir config;
+    testsupport::writeFile(config.filePath(QStringLiteral("user-dirs.dirs")),
+                           "XDG_DOCUMENTS_DIR=\n");
+    testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toUtf8());
+    testsupport::ScopedEnv env("SOLMIRA_DOCUMENTS", std::nullopt);
     testsupport::MessageBoxRecorder boxes;
     frmSplash = new TfrmSplash();
     ProbedMain main;
