@@ -334,7 +334,7 @@ TEST_F(StartupTest, AnUnreadableLogThatCannotBeMovedStaysWholeAndNothingIsCopied
     testsupport::writeFile(log, "");
     const testsupport::PrivateMount mount(log, testsupport::PrivateMount::BindOf{host});
     if (!mount.mounted())
-        GTEST_SKIP() << "no file can be mounted here: " << mount.why().toStdString();
+        GTEST_SKIP() << mount.skipReason("a file mounted over the log's name").toStdString();
     testsupport::TemporaryFilesMade copies(workDir(), [](const QString& name) {
         return name.startsWith(QStringLiteral("solmiro.log."));
     });
