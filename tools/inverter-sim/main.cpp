@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral(
         "A simulated inverter (USB HID 0665:5161) on the virtual HID bus.\n"
         "\n"
-        "Put the socket in a folder only you can write, such as $XDG_RUNTIME_DIR or a\n"
-        "private folder made for it: in a shared folder like /tmp, any local user who\n"
-        "creates the socket first becomes the inverter. For example:\n"
+        "Put the socket in a folder only you can write: in a shared folder like /tmp,\n"
+        "any local user who creates the socket first becomes the inverter. For example,\n"
+        "with a private folder that goes with the simulator when the program ends:\n"
         "\n"
         "  dir=$(mktemp -d)\n"
         "  inverter-sim --socket \"$dir/inverter.sock\" & sim=$!\n"
