@@ -22,10 +22,10 @@ QString& baseNameOverride() {
 } // namespace
 
 QString documentsFolder() {
-    QString folder;
-    if (qEnvironmentVariableIsSet("SOLMIRA_DOCUMENTS"))
-        folder = qEnvironmentVariable("SOLMIRA_DOCUMENTS");
-    else
+    // An empty override counts as not set, as every other variable of the program does:
+    // a shell line like SOLMIRA_DOCUMENTS=$UNSET_NAME must not cost the user the program.
+    QString folder = qEnvironmentVariable("SOLMIRA_DOCUMENTS");
+    if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         return {};

@@ -5,8 +5,8 @@
 namespace platform {
 
 // The documents folder that holds the program's work folder, with a trailing "/",
-// or empty text when there is none. $SOLMIRA_DOCUMENTS overrides it; set but empty
-// means "none".
+// or empty text when there is none (a user-dirs.dirs whose XDG_DOCUMENTS_DIR is empty).
+// A non-empty $SOLMIRA_DOCUMENTS overrides it.
 QString documentsFolder();
 
 // The running executable's file name without folder and extension ("solmiro").

@@ -662,7 +662,7 @@ TEST_F(ActivityLogTest, MoreLinesWaitingThanATrimKeepsAreAppendedFromTheFirstKep
     writeFile(logPath(), oldLines(0, 3));
     const testsupport::AppendOnly appendOnly(logPath());
     if (!appendOnly.isSet())
-        GTEST_SKIP() << "the log cannot be made append-only here";
+        GTEST_SKIP() << appendOnly.skipReason("an append-only log").toStdString();
     const QString memory = workDir() + QStringLiteral("memory");
     const int exit = testsupport::runInChildProcess([&] {
         ActivityLog log;
@@ -722,7 +722,7 @@ TEST_F(ActivityLogTest, ANearlyFullDiskTrimsTheLogInPlace) {
     const QString disk = dir.path() + QStringLiteral("/disk");
     const testsupport::PrivateMount mount(disk, "size=1m");
     if (!mount.mounted())
-        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+        GTEST_SKIP() << mount.skipReason("a small disk of the test's own").toStdString();
     const QString path = disk + QStringLiteral("/solmiro.log");
     writeFile(path, oldLines(0, ActivityLog::kMaxLines));
     testsupport::fillDisk(disk, 64 * 1024);
@@ -751,7 +751,7 @@ TEST_F(ActivityLogTest, ANearlyFullCopyOnWriteDiskTakesAppendedLinesAndTheTrimWa
     const QString disk = dir.path() + QStringLiteral("/disk");
     const testsupport::PrivateMount mount(disk, "size=1m");
     if (!mount.mounted())
-        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+        GTEST_SKIP() << mount.skipReason("a small disk of the test's own").toStdString();
     const QString path = disk + QStringLiteral("/solmiro.log");
     writeFile(path, oldLines(0, ActivityLog::kMaxLines - 5));
     const QString filler = testsupport::fillDisk(disk, 64 * 1024);
@@ -847,7 +847,7 @@ TEST_P(ActivityLogTrimWait, AnAppendOnlyLogTakesEveryLineAndTheTrimWaits) {
     {
         const testsupport::AppendOnly appendOnly(logPath());
         if (!appendOnly.isSet())
-            GTEST_SKIP() << "the log cannot be made append-only here";
+            GTEST_SKIP() << appendOnly.skipReason("an append-only log").toStdString();
         for (int i = 0; i < 5; ++i)
             log->write(QStringLiteral("line %1").arg(i));
     }
@@ -881,7 +881,7 @@ TEST_F(ActivityLogTest, AFailedTrimIsTriedAgainAtTheNextTrimWithinTheMinute) {
     {
         const testsupport::AppendOnly appendOnly(logPath());
         if (!appendOnly.isSet())
-            GTEST_SKIP() << "the log cannot be made append-only here";
+            GTEST_SKIP() << appendOnly.skipReason("an append-only log").toStdString();
         log->write(QStringLiteral("the last before the trim"));
         log->write(QStringLiteral("the trim"));
     }
@@ -961,7 +961,7 @@ TEST_P(ActivityLogFileStates, EveryLineIsAppendedOnALineOfItsOwn) {
     if (state.appendOnly) {
         appendOnly.emplace(logPath());
         if (!appendOnly->isSet())
-            GTEST_SKIP() << "the log cannot be made append-only here";
+            GTEST_SKIP() << appendOnly->skipReason("an append-only log").toStdString();
     }
     testsupport::TemporaryFilesMade made(dir.path());
     if (state.fits >= 0) {
@@ -1030,7 +1030,7 @@ TEST_F(ActivityLogTest, AnAppendOnlyLogOfMoreThan15000LinesTakesTheFirstLine) {
     auto log = loaded(oldLines(0, ActivityLog::kMaxLines + 500));
     const testsupport::AppendOnly appendOnly(logPath());
     if (!appendOnly.isSet())
-        GTEST_SKIP() << "the log cannot be made append-only here";
+        GTEST_SKIP() << appendOnly.skipReason("an append-only log").toStdString();
     log->write(QStringLiteral("first"));
     log->write(QStringLiteral("second"));
     const QStringList lines = readLines(logPath());
@@ -1077,7 +1077,7 @@ TEST_P(ActivityLogLittleRoom, LinesAreAppendedAtTheCostOfTheRoomTheyTake) {
     const QString disk = dir.path() + QStringLiteral("/disk");
     const testsupport::PrivateMount mount(disk, "size=3m");
     if (!mount.mounted())
-        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+        GTEST_SKIP() << mount.skipReason("a small disk of the test's own").toStdString();
     const QString path = disk + QStringLiteral("/solmiro.log");
     QByteArray old;
     for (int i = 0; i < 12000; ++i)
@@ -1093,7 +1093,7 @@ TEST_P(ActivityLogLittleRoom, LinesAreAppendedAtTheCostOfTheRoomTheyTake) {
     if (GetParam().appendOnly) {
         appendOnly.emplace(path);
         if (!appendOnly->isSet())
-            GTEST_SKIP() << "the log cannot be made append-only here";
+            GTEST_SKIP() << appendOnly->skipReason("an append-only log").toStdString();
     }
     testsupport::FileCalls calls;
     calls.setFallocateUnsupported(!GetParam().fallocate);
@@ -1194,7 +1194,7 @@ TEST_F(ActivityLogTest, ALogInAPlainFolderNeedsNoProc) {
     auto log = loaded(oldLines(0, ActivityLog::kMaxLines - 1));
     const testsupport::PrivateMount noProc(QStringLiteral("/proc"), "size=4k");
     if (!noProc.mounted())
-        GTEST_SKIP() << "/proc cannot be hidden here: " << noProc.why().toStdString();
+        GTEST_SKIP() << noProc.skipReason("/proc hidden by a mount").toStdString();
     log->write(QStringLiteral("appended"));
     EXPECT_TRUE(fileEqualsMemory(*log));
     log->write(QStringLiteral("trimmed"));

@@ -64,7 +64,7 @@ TEST_F(ErrorLogTest, AFullDiskLeavesNoEmptyDayFile) {
     const QString disk = dir.path() + QStringLiteral("/disk");
     const testsupport::PrivateMount mount(disk, "size=64k");
     if (!mount.mounted())
-        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+        GTEST_SKIP() << mount.skipReason("a small disk of the test's own").toStdString();
     QDir().mkpath(disk + QStringLiteral("/Error Logs"));
     testsupport::fillDisk(disk);
     ErrorLogContext onTheDisk = context();
@@ -298,7 +298,7 @@ TEST_F(ErrorLogTest, ADaysFileThatCannotBeWrittenWholeStillTakesTheEntry) {
         if (c.appendOnly) {
             const testsupport::AppendOnly appendOnly(dayFile());
             if (!appendOnly.isSet())
-                GTEST_SKIP() << "needs root and a file system that keeps inode flags: chattr +a";
+                GTEST_SKIP() << appendOnly.skipReason("an append-only day's file").toStdString();
             appendErrorLog(context(), QStringLiteral("x"));
         } else {
             ASSERT_TRUE(QFile::setPermissions(dayFile(), QFileDevice::WriteOwner));

@@ -225,7 +225,13 @@ TEST(Program, WithoutADocumentsFolderItEndsWritingNothing) {
     testsupport::LocalHttpServer web;
     QProcess program;
     auto env = environmentWithDocuments(QString());
+    env.remove(QStringLiteral("SOLMIRA_DOCUMENTS"));
     env.insert(QStringLiteral("HOME"), scratch.path());
+    // The desktop's user-dirs file names no documents folder.
+    const QString config = scratch.filePath(QStringLiteral("config"));
+    QDir().mkpath(config);
+    testsupport::writeFile(config + QStringLiteral("/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\n");
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("SOLMIRA_PROBE_URL"), web.url(QStringLiteral("/probe")).toString());
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(scratch.path());

@@ -134,10 +134,12 @@ protected:
 TEST_P(SharedFolders, AnotherUsersLinksLeadNoReadOrWriteToTheUsersFiles) {
     const SharedParam& p = GetParam();
     if (::geteuid() != 0)
-        GTEST_SKIP() << "other users and the kernel's setting need root";
+        GTEST_SKIP() << "needs root: links and folders of other users, and fs.protected_symlinks "
+                        "set for the whole machine";
     const ProtectedSymlinks setting(p.protectedSymlinks);
     if (!setting.isSet())
-        GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+        GTEST_SKIP() << "needs a writable /proc/sys/fs/protected_symlinks: the setting cannot be "
+                        "changed here";
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     Places places{dir.path() + QStringLiteral("/home"), dir.path() + QStringLiteral("/shared"), {}};
     ASSERT_EQ(::mkdir(QFile::encodeName(places.home).constData(), 0700), 0);
@@ -293,7 +295,7 @@ class SharedGroup : public ::testing::TestWithParam<SharedGroupCase> {};
 TEST_P(SharedGroup, ALinkAnotherMemberMadeLeadsNoWriteToTheUsersFiles) {
     const SharedGroupCase& c = GetParam();
     if (::geteuid() != 0)
-        GTEST_SKIP() << "other users need root";
+        GTEST_SKIP() << "needs root: links and folders of another member of the user's group";
     QTemporaryDir dir;
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString home = dir.path() + QStringLiteral("/home");

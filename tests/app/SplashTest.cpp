@@ -49,7 +49,12 @@ TEST(Splash, IsPlacedWhereTheMainWindowWillAppear) {
 }
 
 TEST(Splash, WithoutADocumentsFolderItIsLeftWhereTheWindowSystemPutsIt) {
-    testsupport::ScopedEnv env("SOLMIRA_DOCUMENTS", QByteArray(""));
+    // The desktop's user-dirs file names no documents folder.
+    QTemporaryDir config;
+    testsupport::writeFile(config.filePath(QStringLiteral("user-dirs.dirs")),
+                           "XDG_DOCUMENTS_DIR=\n");
+    testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toUtf8());
+    testsupport::ScopedEnv env("SOLMIRA_DOCUMENTS", std::nullopt);
     TfrmSplash window;
     EXPECT_EQ(window.pos(), QPoint(0, 0));
     EXPECT_TRUE(TfrmSplash::GetPublicDocumentsFolder().isEmpty());

@@ -156,8 +156,12 @@ TEST_F(StartupTest, SplashClosedAfterTheStartupStepLeavesPollingOff) {
 
 TEST(StartupWithoutDocuments, ProbesThenShowsOneBoxAndEndsWithoutWritingAnything) {
     platform::resetTerminatedForTests();
-    QTemporaryDir home;
-    testsupport::ScopedEnv env("SOLMIRA_DOCUMENTS", QByteArray(""));
+    // The desktop's user-dirs file names no documents folder.
+    QTemporaryDir config;
+    testsupport::writeFile(config.filePath(QStringLiteral("user-dirs.dirs")),
+                           "XDG_DOCUMENTS_DIR=\n");
+    testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toUtf8());
+    testsupport::ScopedEnv env("SOLMIRA_DOCUMENTS", std::nullopt);
     testsupport::MessageBoxRecorder boxes;
     frmSplash = new TfrmSplash();
     ProbedMain main;
@@ -330,7 +334,7 @@ TEST_F(StartupTest, AnUnreadableLogThatCannotBeMovedStaysWholeAndNothingIsCopied
     testsupport::writeFile(log, "");
     const testsupport::PrivateMount mount(log, testsupport::PrivateMount::BindOf{host});
     if (!mount.mounted())
-        GTEST_SKIP() << "no file can be mounted here: " << mount.why().toStdString();
+        GTEST_SKIP() << mount.skipReason("a file mounted over the log's name").toStdString();
     testsupport::TemporaryFilesMade copies(workDir(), [](const QString& name) {
         return name.startsWith(QStringLiteral("solmiro.log."));
     });

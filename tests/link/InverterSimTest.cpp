@@ -1,8 +1,12 @@
-// The simulated inverter's own framing, and its agreement with the program's.
+// The simulated inverter's own framing, its agreement with the program's, its reply
+// table and the simulator program's options for it.
 #include "InverterModel.h"
 #include "link/Framing.h"
+#include "platform/HidController.h"
+#include "platform/HidVirtualBusBackend.h"
 #include "support/TestSupport.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -108,19 +112,121 @@ TEST(SimulatorAssembler, JoinsReportsUpToTheCarriageReturnAndDropsTheFill) {
     EXPECT_TRUE(overflowed);
 }
 
-TEST(SimulatorReplyFile, ReadsCommandsRepliesAndEscapes) {
+TEST(SimulatorReplyFile, ReadsCommandsRepliesAndEscapesOverTheTableItHolds) {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/replies.txt");
     testsupport::writeFile(path, "# comment\n\nQPI=(PI30\nQX=(A\\x0D\\\\B\n");
-    invsim::ReplyTable table;
+    invsim::ReplyTable table = invsim::sampleReplies();
     QString error;
     ASSERT_TRUE(invsim::loadReplies(path, table, error)) << error.toStdString();
-    EXPECT_EQ(table.size(), 2u);
-    EXPECT_EQ(table.at("QPI"), QByteArray("(PI30"));
-    EXPECT_EQ(table.at("QX"), QByteArray("(A\r\\B"));
-    testsupport::writeFile(path, "no equals sign\n");
-    EXPECT_FALSE(invsim::loadReplies(path, table, error));
-    EXPECT_EQ(error, QStringLiteral("line 1: expected COMMAND=reply"));
+    invsim::ReplyTable expected = invsim::sampleReplies();
+    expected["QPI"] = "(PI30";
+    expected["QX"] = "(A\r\\B";
+    EXPECT_EQ(table, expected);
+
+    // A file with a fault in it changes nothing, not even the lines before the fault.
+    const struct {
+        QByteArray file;
+        QString error;
+    } faults[] = {
+        {"QPI=(PI18\nno equals sign\n", QStringLiteral("line 2: expected COMMAND=reply")},
+        {"QPI=(PI18\nQX=\\xZZ\n", QStringLiteral("line 2: bad \\x escape")},
+    };
+    for (const auto& fault : faults) {
+        testsupport::writeFile(path, fault.file);
+        EXPECT_FALSE(invsim::loadReplies(path, table, error));
+        EXPECT_EQ(error, fault.error);
+        EXPECT_EQ(table, expected);
+    }
+}
+
+// What the simulator prints as a replies file reads back to the same table, whatever
+// bytes the replies hold.
+TEST(SimulatorReplyFile, APrintedTableReadsBackUnchanged) {
+    invsim::ReplyTable odd;
+    odd["QA"] = QByteArray("(\0\r\n\x7F\xFF", 6);
+    odd["QB"] = "(back\\slash \\x41 not an escape";
+    odd["QC"] = "(blanks at the end  ";
+    odd["QD"] = "=(#equals and hash";
+    odd["QE"] = "";
+    for (const invsim::ReplyTable& table :
+         {invsim::sampleReplies(), invsim::sampleReplies(invsim::GeneralStatusForm::Short133),
+          odd}) {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/replies.txt");
+        testsupport::writeFile(path, invsim::repliesFileText(table));
+        invsim::ReplyTable read;
+        QString error;
+        ASSERT_TRUE(invsim::loadReplies(path, read, error)) << error.toStdString();
+        EXPECT_EQ(read, table);
+    }
+}
+
+// The simulator program with a replies file: it answers over the virtual HID bus from
+// its built-in table with the file's replies added and put over it, and prints that table.
+class SimulatorProgram : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString repliesPath = dir.path() + QStringLiteral("/replies.txt");
+    invsim::ReplyTable expected = invsim::sampleReplies();
+
+    void SetUp() override {
+        testsupport::writeFile(repliesPath, "# added\nQMOD=(B\n# over a built-in one\nQPI=(PI30\n");
+        expected["QMOD"] = "(B";
+        expected["QPI"] = "(PI30";
+    }
+};
+
+TEST_F(SimulatorProgram, PrintsItsTableWithTheRepliesFileOverIt) {
+    QProcess sim;
+    sim.start(QStringLiteral(INVERTER_SIM_EXECUTABLE),
+              {QStringLiteral("--replies"), repliesPath, QStringLiteral("--print-replies")});
+    ASSERT_TRUE(sim.waitForFinished(30000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    const QString printed = dir.path() + QStringLiteral("/printed.txt");
+    testsupport::writeFile(printed, sim.readAllStandardOutput());
+    invsim::ReplyTable table;
+    QString error;
+    ASSERT_TRUE(invsim::loadReplies(printed, table, error)) << error.toStdString();
+    EXPECT_EQ(table, expected);
+}
+
+TEST_F(SimulatorProgram, AnswersOverTheBusWithTheRepliesFileOverItsOwnTable) {
+    using namespace std::chrono_literals;
+    const QString socketPath = dir.path() + QStringLiteral("/inverter.sock");
+    QProcess sim;
+    sim.start(QStringLiteral(INVERTER_SIM_EXECUTABLE),
+              {QStringLiteral("--socket"), socketPath, QStringLiteral("--replies"), repliesPath});
+    ASSERT_TRUE(sim.waitForStarted());
+    platform::HidController controller(
+        std::make_unique<platform::HidVirtualBusBackend>(socketPath, 50ms));
+    controller.start();
+    std::shared_ptr<platform::HidDevice> inverter;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return controller.CheckOutByID(inverter, 0x0665, 0x5161); }, 30s));
+    QByteArray received;
+    inverter->SetDataEvent([&](platform::HidDevice&, quint8, const quint8* data, quint16 size) {
+        received += QByteArray(reinterpret_cast<const char*>(data), size);
+    });
+    const auto ask = [&](const QString& command) {
+        received.clear();
+        for (const QByteArray& report :
+             devlink::SplitFrame(devlink::BuildFrame(command, ctPoll, true),
+                                 inverter->Caps().OutputReportByteLength)) {
+            int written = 0;
+            int error = 0;
+            EXPECT_TRUE(inverter->WriteFile(report, written, error));
+        }
+        EXPECT_TRUE(testsupport::waitUntil([&] { return received.contains('\r'); }, 30s));
+        return received.left(received.indexOf('\r') + 1);
+    };
+    for (const char* command : {"QMOD", "QPI", "QID"})
+        EXPECT_EQ(ask(QLatin1String(command)), invsim::framedReply(expected.at(command)))
+            << command;
+    EXPECT_EQ(ask(QStringLiteral("QPIWS")), invsim::framedReply("(NAKss"));
+    controller.CheckIn(inverter);
+    sim.terminate();
+    EXPECT_TRUE(sim.waitForFinished(30000));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -63,24 +64,31 @@ TEST(ExceptionGuard, WithoutAReporterTheMessageBoxShowsTheText) {
     EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Solmira"));
 }
 
-TEST(Folders, DocumentsFolderComesFromTheEnvironmentWhenSet) {
-    {
-        ScopedEnv env("SOLMIRA_DOCUMENTS", QByteArray("/tmp/docs"));
-        EXPECT_EQ(platform::documentsFolder(), QStringLiteral("/tmp/docs/"));
-    }
-    {
-        ScopedEnv env("SOLMIRA_DOCUMENTS", QByteArray("/tmp/docs/"));
-        EXPECT_EQ(platform::documentsFolder(), QStringLiteral("/tmp/docs/"));
-    }
-    {
-        // Set but empty means the computer has no documents folder.
-        ScopedEnv env("SOLMIRA_DOCUMENTS", QByteArray(""));
-        EXPECT_EQ(platform::documentsFolder(), QString());
-    }
-    {
-        ScopedEnv env("SOLMIRA_DOCUMENTS", std::nullopt);
-        const QString folder = platform::documentsFolder();
-        EXPECT_TRUE(folder.isEmpty() || folder.endsWith(u'/'));
+// The user's documents folder as the desktop's user-dirs file names it, and
+// $SOLMIRA_DOCUMENTS over it; an empty entry in the file is a system without one.
+TEST(Folders, DocumentsFolderIsTheOverrideOrElseTheUsersOwn) {
+    const std::optional<QByteArray> unset;
+    const struct {
+        const char* name;
+        QByteArray userDirs;
+        std::optional<QByteArray> override;
+        QString expected;
+    } cases[] = {
+        {"override", "XDG_DOCUMENTS_DIR=\"/home/u/Papers\"\n", "/tmp/docs", "/tmp/docs/"},
+        {"override with a slash", "XDG_DOCUMENTS_DIR=\n", "/tmp/docs/", "/tmp/docs/"},
+        {"no override", "XDG_DOCUMENTS_DIR=\"/home/u/Papers\"\n", unset, "/home/u/Papers/"},
+        {"an empty override counts as none", "XDG_DOCUMENTS_DIR=\"/home/u/Papers\"\n", "",
+         "/home/u/Papers/"},
+        {"no documents folder", "XDG_DOCUMENTS_DIR=\n", unset, {}},
+        {"no documents folder, empty override", "XDG_DOCUMENTS_DIR=\n", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir config;
+        testsupport::writeFile(config.filePath(QStringLiteral("user-dirs.dirs")), c.userDirs);
+        ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toUtf8());
+        ScopedEnv env("SOLMIRA_DOCUMENTS", c.override);
+        EXPECT_EQ(platform::documentsFolder(), c.expected);
     }
 }
 

@@ -269,8 +269,8 @@ TEST(FileWriting, AReplaceThatCannotGoAheadLeavesEverythingAsItWas) {
             root += QStringLiteral("/disk");
             disk.emplace(root, "size=256k");
             if (!disk->mounted()) {
-                std::printf("skipped: %s: no disk of the test's own: %s\n", c.name,
-                            qPrintable(disk->why()));
+                std::printf("skipped: %s: %s\n", c.name,
+                            qPrintable(disk->skipReason("a small disk of the test's own")));
                 continue;
             }
         }
@@ -292,7 +292,7 @@ TEST(FileWriting, AReplaceOnADiskWithoutRoomForACopyGoesInPlace) {
     const QString disk = dir.filePath(QStringLiteral("disk"));
     const testsupport::PrivateMount mount(disk, "size=1m,nr_inodes=16");
     if (!mount.mounted())
-        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+        GTEST_SKIP() << mount.skipReason("a small disk of the test's own").toStdString();
     const QString path = disk + QStringLiteral("/f.ini");
     writeFile(path, "old\r\n");
     int files = 0;
@@ -535,7 +535,7 @@ TEST_P(FileWritingTornAppends, KeepTheWholeRecordsAndNoTornOneWhereTheFileMayBeC
     if (c.appendOnly) {
         appendOnly.emplace(path);
         if (!appendOnly->isSet())
-            GTEST_SKIP() << "the file cannot be made append-only here";
+            GTEST_SKIP() << appendOnly->skipReason("an append-only file").toStdString();
     }
     platform::AppendResult result;
     {
@@ -669,7 +669,7 @@ TEST(FileWriting, AnAppendToAFullDiskHandsTheKernelOneSmallWrite) {
     const QString disk = dir.filePath(QStringLiteral("disk"));
     const testsupport::PrivateMount mount(disk, "size=64k");
     if (!mount.mounted())
-        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+        GTEST_SKIP() << mount.skipReason("a small disk of the test's own").toStdString();
     const QString path = disk + QStringLiteral("/f.log");
     // A whole page: the file's last page has no room left in it either.
     const QByteArray old = QByteArray(4094, 'o') + "\r\n";
@@ -723,7 +723,7 @@ TEST_P(FileWritingLinks, TheFileTheKernelReachesIsWrittenCleanedBesideAndFlushed
     if (layout.sharedWithoutLinks) {
         shared.emplace(root + QStringLiteral("shared"), "size=64k", MS_NOSYMFOLLOW);
         if (!shared->mounted())
-            GTEST_SKIP() << "no nosymfollow mount: " << shared->why().toStdString();
+            GTEST_SKIP() << shared->skipReason("a nosymfollow mount").toStdString();
     }
     // What the links of the refused layout aim at, standing for a file of the user's.
     writeFile(root + QStringLiteral("home/.bashrc"), "keep me\r\n");
@@ -902,6 +902,11 @@ struct Arranged {
     QString skip;                   // why the obstacle cannot be made here
 };
 
+// A case only root can arrange, naming what it needs.
+Arranged needsRoot(const char* what) {
+    return {{}, {}, nullptr, QStringLiteral("needs root: ") + QString::fromUtf8(what)};
+}
+
 enum class Who { Root, AUser, TheOtherMember, TheOwner };
 
 // Replaces the file as that user; false when the replace failed.
@@ -928,7 +933,7 @@ bool replaceAs(Who who, const QString& name, const QByteArray& content) {
 // and the group may read and write: a settings file a group of users shares.
 Arranged sharedFile(const QString& dir) {
     if (::geteuid() != 0)
-        return {{}, {}, nullptr, QStringLiteral("giving files to other users needs root")};
+        return needsRoot("files of other users sharing a group");
     chmodPath(dir, 0755); // the users must reach into the test's folder
     const QString shared = dir + QStringLiteral("/shared");
     QDir().mkpath(shared);
@@ -1019,7 +1024,7 @@ INSTANTIATE_TEST_SUITE_P(
                         auto flag = std::make_shared<testsupport::Immutable>(dir);
                         return Arranged{file, file, flag,
                                         flag->isSet() ? QString()
-                                                      : QStringLiteral("no immutable folder here")};
+                                                      : flag->skipReason("an immutable folder")};
                     },
                     Who::Root, true},
         InPlaceCase{"AnAppendOnlyFolder",
@@ -1028,9 +1033,8 @@ INSTANTIATE_TEST_SUITE_P(
                         writeFile(file, "a longer old content\r\n");
                         auto flag = std::make_shared<testsupport::AppendOnly>(dir);
                         return Arranged{file, file, flag,
-                                        flag->isSet()
-                                            ? QString()
-                                            : QStringLiteral("no append-only folder here")};
+                                        flag->isSet() ? QString()
+                                                      : flag->skipReason("an append-only folder")};
                     },
                     Who::Root, true},
         // One the user may add to but not list, as a drop folder is: it is open only to
@@ -1044,9 +1048,8 @@ INSTANTIATE_TEST_SUITE_P(
                         chmodPath(folder, 0300);
                         auto flag = std::make_shared<testsupport::AppendOnly>(folder);
                         return Arranged{file, file, flag,
-                                        flag->isSet()
-                                            ? QString()
-                                            : QStringLiteral("no append-only folder here")};
+                                        flag->isSet() ? QString()
+                                                      : flag->skipReason("an append-only folder")};
                     },
                     Who::AUser, true},
         // A shared folder such as /tmp, holding a file of another user's, in a folder of a
@@ -1054,7 +1057,7 @@ INSTANTIATE_TEST_SUITE_P(
         InPlaceCase{"AnotherUsersFileInAStickyFolder",
                     [](const QString& dir) {
                         if (::geteuid() != 0)
-                            return Arranged{{}, {}, nullptr, QStringLiteral("needs root")};
+                            return needsRoot("another user's file in a sticky folder");
                         const QString file = dir + QStringLiteral("/f.ini");
                         writeFile(file, "a longer old content\r\n");
                         chmodPath(file, 0666);
@@ -1074,7 +1077,7 @@ INSTANTIATE_TEST_SUITE_P(
                 writeFile(dir + QStringLiteral("/host.ini"), "a longer old content\r\n");
                 auto mount = std::make_shared<testsupport::PrivateMount>(
                     file, testsupport::PrivateMount::BindOf{dir + QStringLiteral("/host.ini")});
-                return Arranged{file, file, mount, mount->mounted() ? QString() : mount->why()};
+                return Arranged{file, file, mount, mount->skipReason("a file mounted in place")};
             }},
         // A rename would leave the other name with the old content.
         InPlaceCase{"AFileWithAnotherName",
@@ -1095,7 +1098,7 @@ INSTANTIATE_TEST_SUITE_P(
         InPlaceCase{"AnAttributeTheUserMayNotGive",
                     [](const QString& dir) {
                         if (::geteuid() != 0)
-                            return Arranged{{}, {}, nullptr, QStringLiteral("needs root")};
+                            return needsRoot("a file with an attribute only root may give");
                         chmodPath(dir, 0755);
                         const QString folder = dir + QStringLiteral("/own");
                         const QString file = folder + QStringLiteral("/f.ini");
@@ -1188,7 +1191,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"TheUsersOwnFileInAStickyFolder",
                  [](const QString& dir) {
                      if (::geteuid() != 0)
-                         return Arranged{{}, {}, nullptr, QStringLiteral("needs root")};
+                         return needsRoot(
+                             "a sticky folder of another user's, holding the user's file");
                      chmodPath(dir, 0755);
                      const QString shared = dir + QStringLiteral("/tmp");
                      const QString file = shared + QStringLiteral("/f.ini");
@@ -1216,7 +1220,7 @@ TEST(FileWriting, ARewriteInPlaceOnAFullDiskLeavesTheOldFileWhole) {
         const QString disk = dir.filePath(QStringLiteral("disk"));
         const testsupport::PrivateMount mount(disk, "size=256k");
         if (!mount.mounted())
-            GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+            GTEST_SKIP() << mount.skipReason("a small disk of the test's own").toStdString();
         const QString locked = disk + QStringLiteral("/locked");
         QDir().mkpath(locked);
         const QString file = locked + QStringLiteral("/f.ini");
@@ -1486,7 +1490,7 @@ TEST(FileWriting, WithoutProcEveryFileIsWritten) {
     QFile::link(QStringLiteral("../dotfiles/none.ini"), work + QStringLiteral("dangling.ini"));
     const testsupport::PrivateMount noProc(QStringLiteral("/proc"), "size=4k");
     if (!noProc.mounted())
-        GTEST_SKIP() << "/proc cannot be hidden here: " << noProc.why().toStdString();
+        GTEST_SKIP() << noProc.skipReason("/proc hidden by a mount").toStdString();
     ASSERT_FALSE(QFile::exists(QStringLiteral("/proc/self/fd")));
 
     const testsupport::FileCalls calls;
@@ -1601,7 +1605,7 @@ TEST(FileWriting, ANewFileIsMadeWholeOnlyWhereNothingIs) {
     const QString disk = dir.filePath(QStringLiteral("disk"));
     const testsupport::PrivateMount mount(disk, "size=256k");
     if (!mount.mounted())
-        GTEST_SKIP() << "no disk of the test's own: " << mount.why().toStdString();
+        GTEST_SKIP() << mount.skipReason("a small disk of the test's own").toStdString();
     testsupport::fillDisk(disk, 16 * 1024);
     const QStringList before = filesIn(disk);
     EXPECT_TRUE(throwsError([&] {
@@ -1618,7 +1622,7 @@ TEST(FileWriting, AnAppendOnlyFileTakesAppendsAndNoReplace) {
     writeFile(path, "one\r\n");
     const testsupport::AppendOnly appendOnly(path);
     if (!appendOnly.isSet())
-        GTEST_SKIP() << "the file cannot be made append-only here";
+        GTEST_SKIP() << appendOnly.skipReason("an append-only file").toStdString();
     const QStringList before = treeOf(dir.path());
     EXPECT_TRUE(throwsError([&] { platform::replaceFileAtomically(path, "new\r\n"); }));
     EXPECT_EQ(treeOf(dir.path()), before);

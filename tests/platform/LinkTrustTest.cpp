@@ -142,7 +142,7 @@ TEST_P(LinkTrust, ALinkIsFollowedWhereNoOneElseCouldHavePutIt) {
             std::_Exit(5);
     });
     if (done == 4)
-        GTEST_SKIP() << "no user namespace can be made here";
+        GTEST_SKIP() << "needs a user namespace, which this system does not let the test make";
     EXPECT_EQ(done, 0);
     EXPECT_EQ(readFile(settings), c.followed ? "[General]\r\nPollInt=300\r\n" : secret);
 }

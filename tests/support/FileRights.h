@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FullDisk.h"
+#include "SkipReason.h"
 
 #include <QFile>
 #include <QString>
@@ -45,11 +46,13 @@ private:
 // While it lives, a file or folder carries an inode flag (chattr): append-only (a file
 // only appended to, a folder only added to), as a log an administrator keeps may be, or
 // immutable. Setting it needs the right to (root, as CI runs the tests) and a file
-// system that knows it; isSet() tells whether it could be set.
+// system that knows it; isSet() tells whether it could be set, skipReason() why not.
 class InodeFlag {
 public:
     InodeFlag(const QString& path, int flag) : path_(QFile::encodeName(path)), flag_(flag) {
         set_ = change(true);
+        if (!set_)
+            error_ = errno;
     }
     ~InodeFlag() {
         if (set_)
@@ -59,6 +62,12 @@ public:
     InodeFlag& operator=(const InodeFlag&) = delete;
 
     bool isSet() const { return set_; }
+    // Empty once set; else a test's reason to skip, naming `what` it needed.
+    QString skipReason(const char* what) const {
+        const QString step =
+            flag_ == FS_APPEND_FL ? QStringLiteral("chattr +a") : QStringLiteral("chattr +i");
+        return set_ ? QString() : cannotArrange(what, step, error_);
+    }
 
 private:
     bool change(bool on) const {
@@ -71,13 +80,16 @@ private:
             flags = on ? flags | flag_ : flags & ~flag_;
             done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
         }
+        const int error = errno; // the failed step's, for skipReason()
         ::close(fd);
+        errno = error;
         return done;
     }
 
     QByteArray path_;
     int flag_;
     bool set_ = false;
+    int error_ = 0;
 };
 
 class AppendOnly : public InodeFlag {

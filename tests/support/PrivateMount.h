@@ -1,11 +1,12 @@
 #pragma once
 
+#include "SkipReason.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <cerrno>
-#include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -16,7 +17,7 @@ namespace testsupport {
 // goes with the program: a small disk, or one with a mount option such as nosymfollow;
 // or a file mounted over another's name, as containers put a file of the host's in
 // place. Mounting needs the right to (root, as CI runs the tests); mounted() tells
-// whether it could be made, why() why not.
+// whether it could be made, skipReason() why not.
 class PrivateMount {
 public:
     PrivateMount(const QString& at, const QByteArray& options, unsigned long flags = 0)
@@ -25,7 +26,7 @@ public:
         if (makePrivate() &&
             ::mount("tmpfs", at_.constData(), "tmpfs", flags, options.constData()) != 0)
             fail("mount");
-        mounted_ = why_.isEmpty();
+        mounted_ = step_.isEmpty();
     }
     struct BindOf {
         QString from;
@@ -34,7 +35,7 @@ public:
         if (makePrivate() && ::mount(QFile::encodeName(bind.from).constData(), at_.constData(),
                                      nullptr, MS_BIND, nullptr) != 0)
             fail("mount --bind");
-        mounted_ = why_.isEmpty();
+        mounted_ = step_.isEmpty();
     }
     ~PrivateMount() {
         if (mounted_)
@@ -44,7 +45,10 @@ public:
     PrivateMount& operator=(const PrivateMount&) = delete;
 
     bool mounted() const { return mounted_; }
-    QString why() const { return why_; }
+    // Empty once mounted; else a test's reason to skip, naming `what` it needed.
+    QString skipReason(const char* what) const {
+        return mounted_ ? QString() : cannotArrange(what, step_, error_);
+    }
 
 private:
     // A new namespace passes its mounts on to the one it came from until they are made
@@ -54,16 +58,17 @@ private:
             fail("unshare");
         else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             fail("making the mounts private");
-        return why_.isEmpty();
+        return step_.isEmpty();
     }
     void fail(const char* step) {
-        why_ = QStringLiteral("%1: %2").arg(QLatin1String(step),
-                                            QString::fromLocal8Bit(std::strerror(errno)));
+        error_ = errno;
+        step_ = QLatin1String(step);
     }
 
     QByteArray at_;
     bool mounted_ = false;
-    QString why_;
+    QString step_; // the one that failed
+    int error_ = 0;
 };
 
 } // namespace testsupport

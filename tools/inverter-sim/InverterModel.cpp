@@ -102,7 +102,7 @@ bool loadReplies(const QString& path, ReplyTable& table, QString& error) {
         error = file.errorString();
         return false;
     }
-    table.clear();
+    ReplyTable merged = table;
     int number = 0;
     while (!file.atEnd()) {
         ++number;
@@ -133,9 +133,22 @@ bool loadReplies(const QString& path, ReplyTable& table, QString& error) {
                 reply += raw[i];
             }
         }
-        table[line.left(eq)] = reply;
+        merged[line.left(eq)] = reply;
     }
+    table = std::move(merged);
     return true;
+}
+
+QByteArray repliesFileText(const ReplyTable& table) {
+    QByteArray text;
+    for (const auto& [command, reply] : table) {
+        QByteArray line = command + '=' + printable(reply).toLatin1();
+        // A line is read with its trailing blanks cut off: the last one is kept as a byte.
+        if (line.endsWith(' '))
+            line = line.chopped(1) + "\\x20";
+        text += line + '\n';
+    }
+    return text;
 }
 
 QByteArray framedReply(const QByteArray& text) {

@@ -38,9 +38,15 @@ enum class GeneralStatusForm { Long134, Short133 };
 // and a data reply); the simulator gives the data reply.
 ReplyTable sampleReplies(GeneralStatusForm form = GeneralStatusForm::Long134);
 
-// Reads "COMMAND=reply" lines; "#" starts a comment line; \xHH and \\ in a reply stand
-// for a byte and a backslash.
+// Reads "COMMAND=reply" lines into the table, over the replies it holds: a command the
+// file names takes the file's reply, the others keep theirs. "#" starts a comment line;
+// \xHH and \\ in a reply stand for a byte and a backslash. A file that cannot be read
+// whole leaves the table as it was.
 bool loadReplies(const QString& path, ReplyTable& table, QString& error);
+
+// The table as the lines of a replies file that loadReplies reads back to the same
+// replies: bytes that are no printable character, and a backslash, written as \xHH.
+QByteArray repliesFileText(const ReplyTable& table);
 
 // A reply as the inverter sends it: the text, its check bytes, a carriage return.
 QByteArray framedReply(const QByteArray& text);

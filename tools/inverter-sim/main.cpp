@@ -42,21 +42,30 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral(
         "A simulated inverter (USB HID 0665:5161) on the virtual HID bus.\n"
         "\n"
-        "Put the socket in a folder only you can write, such as $XDG_RUNTIME_DIR or a\n"
-        "private folder made for it: in a shared folder like /tmp, any local user who\n"
-        "creates the socket first becomes the inverter. For example:\n"
+        "Put the socket in a folder only you can write: in a shared folder like /tmp,\n"
+        "any local user who creates the socket first becomes the inverter. For example,\n"
+        "with a private folder that goes with the simulator when the program ends:\n"
         "\n"
-        "  dir=${XDG_RUNTIME_DIR:-$(mktemp -d)}\n"
-        "  inverter-sim --socket \"$dir/inverter.sock\" &\n"
-        "  SOLMIRA_HID_SOCKET=\"$dir/inverter.sock\" solmiro"));
+        "  dir=$(mktemp -d)\n"
+        "  inverter-sim --socket \"$dir/inverter.sock\" & sim=$!\n"
+        "  SOLMIRA_HID_SOCKET=\"$dir/inverter.sock\" solmiro; kill $sim; wait $sim; rm -r "
+        "\"$dir\"\n"
+        "\n"
+        "It answers the commands of its reply table and any other with (NAKss. A replies\n"
+        "file adds to that table and overrides it: --print-replies shows it as one."));
     parser.addHelpOption();
     const QCommandLineOption socketOption(
         QStringLiteral("socket"),
         QStringLiteral("Unix socket to listen on, in a folder only you can write."),
         QStringLiteral("path"));
-    const QCommandLineOption repliesOption(QStringLiteral("replies"),
-                                           QStringLiteral("Reply table: COMMAND=reply lines."),
-                                           QStringLiteral("file"));
+    const QCommandLineOption repliesOption(
+        QStringLiteral("replies"),
+        QStringLiteral("Replies file over the built-in table: COMMAND=reply lines."),
+        QStringLiteral("file"));
+    const QCommandLineOption printOption(
+        QStringLiteral("print-replies"),
+        QStringLiteral(
+            "Print the reply table (with --replies over it) as a replies file and end."));
     const QCommandLineOption latencyOption(QStringLiteral("latency"),
                                            QStringLiteral("Delay before each answer."),
                                            QStringLiteral("ms"), QStringLiteral("0"));
@@ -74,34 +83,38 @@ int main(int argc, char** argv) {
         QStringLiteral("General-status reply with the 17th field as six dashes (134 characters, "
                        "the default) or five (133)."),
         QStringLiteral("134|133"), QStringLiteral("134"));
-    parser.addOptions({socketOption, repliesOption, latencyOption, unplugOption, replugOption,
-                       silentOption, formOption});
+    parser.addOptions({socketOption, repliesOption, printOption, latencyOption, unplugOption,
+                       replugOption, silentOption, formOption});
     parser.process(app);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (!parser.isSet(socketOption)) {
-        err << "inverter-sim: --socket is required\n";
-        return 2;
-    }
     const QString form = parser.value(formOption);
     if (form != QLatin1String("134") && form != QLatin1String("133")) {
         err << "inverter-sim: --qpigs-form takes 134 or 133\n";
         return 2;
     }
-    invsim::BusServer bus;
-    bus.setReplies(invsim::sampleReplies(form == QLatin1String("133")
-                                             ? invsim::GeneralStatusForm::Short133
-                                             : invsim::GeneralStatusForm::Long134));
+    invsim::ReplyTable replies =
+        invsim::sampleReplies(form == QLatin1String("133") ? invsim::GeneralStatusForm::Short133
+                                                           : invsim::GeneralStatusForm::Long134);
     if (parser.isSet(repliesOption)) {
-        invsim::ReplyTable table;
         QString error;
-        if (!invsim::loadReplies(parser.value(repliesOption), table, error)) {
+        if (!invsim::loadReplies(parser.value(repliesOption), replies, error)) {
             err << "inverter-sim: " << parser.value(repliesOption) << ": " << error << '\n';
             return 2;
         }
-        bus.setReplies(std::move(table));
     }
+    if (parser.isSet(printOption)) {
+        out << "# inverter-sim's reply table. Any other command is answered (NAKss.\n"
+            << invsim::repliesFileText(replies);
+        return 0;
+    }
+    if (!parser.isSet(socketOption)) {
+        err << "inverter-sim: --socket is required\n";
+        return 2;
+    }
+    invsim::BusServer bus;
+    bus.setReplies(std::move(replies));
     bus.setLatency(parser.value(latencyOption).toInt());
     std::set<QByteArray> silent;
     for (const QString& command : parser.values(silentOption))
