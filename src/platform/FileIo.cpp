@@ -137,8 +137,9 @@ int reserveSpace(int fd, qint64 size, int mode) {
     return 0;
 }
 
-// The kernel checks the limit at each write, not when room is taken ahead, so a rewrite
-// in place would otherwise stop part way, with the file torn.
+// The kernel checks the limit at each write, and when room is taken ahead only where that
+// grows the file, not where the room is kept beyond its size, as a rewrite in place takes
+// it: such a rewrite would otherwise stop part way, with the file torn.
 int fileSizeLimitFor(qint64 size) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)

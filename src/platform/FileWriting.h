@@ -53,19 +53,22 @@ void openRegularFileForReading(QFile& file, const QString& path);
 // group), where the folder will not let the temporary file take the name (another
 // user's file in a sticky folder, a file mounted over the name) or would keep a
 // temporary file that cannot be removed again (an append-only folder), where the folder
-// takes no new file at all, and where the file has other names that a rename would leave
-// with the old content, the file is rewritten in place instead: the space it needs taken
+// takes no new file at all, where the file has other names that a rename would leave
+// with the old content, and where the disk has no room, inode or quota left for the
+// temporary file, the file is rewritten in place instead: the space it needs taken
 // first, the part beyond its old end written before anything is overwritten, then the
 // rest, cut to the new size and flushed. That is not safe against a crash part way, but
-// it never tears the file on a full disk.
+// it never tears the file on a full disk; on a copy-on-write file system, where every
+// block overwritten takes a new one, it is begun only with room for the whole content.
 //
 // A target that exists but may not be written (no write permission for the program's
 // user, an append-only file) or is not a regular file is left alone: the replace fails
 // before anything is written, although the folder would allow it. Space is taken before
 // anything is written: a disk without room for the whole file fails the replace at the
 // cost of a few calls, not of the bytes that would fit; so is content larger than the
-// file-size limit (ulimit -f), which the kernel does not check when room is taken, and
-// which would stop a rewrite in place part way. A file the replace made, and could not
+// file-size limit (ulimit -f), which the kernel does not check when room is taken beyond
+// a file's size (as a rewrite in place takes it), and which would stop a rewrite in
+// place part way. A file the replace made, and could not
 // fill, is removed again. Throws Error.
 void replaceFileAtomically(const QString& path, const QByteArray& content);
 // The same, with the content made only once the target is known to be replaceable, so
@@ -164,8 +167,9 @@ bool createFile(const QString& path, const QByteArray& content);
 // ".solmira-tmp-" and six letters or digits. Only such a name counts as one.
 bool isTemporaryFileName(const QString& fileName);
 
-// Removes the temporary files that replaces interrupted by a crash left in the folder
-// (not in its subfolders), and nothing else.
+// Removes the user's own temporary files that replaces interrupted by a crash left in
+// the folder (not in its subfolders), and nothing else: another user's, in a folder both
+// may write, may be that user's replace under way.
 void removeLeftoverTemporaryFiles(const QString& folder);
 
 // Removes the temporary files that replaces of this one file left behind by a crash,
