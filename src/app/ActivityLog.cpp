@@ -136,11 +136,8 @@ void ActivityLog::save() {
 
 // The lines not yet in the file, appended to it as far as it takes them.
 platform::AppendResult ActivityLog::appendUnsaved(const QString& path) {
-    const platform::TextEncoding encoding = encoding_;
     const platform::AppendResult result =
-        platform::appendToFile(path, unsaved_, [encoding](QByteArrayView end, qint64 size) {
-            return platform::appendJoint(encoding, end, size);
-        });
+        platform::appendToFile(path, unsaved_, platform::appendJointFor(encoding_));
     unsaved_.remove(0, result.appended);
     return result;
 }

@@ -15,6 +15,8 @@ namespace {
 using platform::TextEncoding;
 
 const QString kFolder = QStringLiteral("Error Logs");
+// The line that ends the header.
+const QString kRule(68, u'*');
 
 QStringList headerLines(const ErrorLogContext& c, const QString& today) {
     return {QStringLiteral("AppVer: ") + c.appVer, QStringLiteral("OS: ") + c.osVer,
@@ -24,7 +26,7 @@ QStringList headerLines(const ErrorLogContext& c, const QString& today) {
 // A new day's file: the header, then the entry.
 QByteArray newDayFile(const ErrorLogContext& c, const QDateTime& now, const QString& line) {
     QStringList lines = headerLines(c, now.date().toString(QStringLiteral("yyyyMMdd")));
-    lines << QString(68, u'*') << line;
+    lines << kRule << line;
     return platform::encodeText(lines, TextEncoding::Utf8);
 }
 
@@ -62,7 +64,7 @@ DayFileHead readDayFileHead(QFile& file, const QString& path, const QStringList&
     if (day.encoding == TextEncoding::Utf8 && !isAscii(newText) &&
         !platform::isUtf8File(file, path))
         day.encoding = TextEncoding::Latin1;
-    if (day.head.lines < 4)
+    if (day.head.spans.size() < 4)
         return day;
     const QStringList marks = headerLines({}, {});
     day.header = true;
@@ -73,12 +75,6 @@ DayFileHead readDayFileHead(QFile& file, const QString& path, const QStringList&
             span.length >= mark.size() && file.seek(span.start) && file.read(mark.size()) == mark;
     }
     return day;
-}
-
-platform::AppendJoint jointFor(TextEncoding encoding) {
-    return [encoding](QByteArrayView end, qint64 size) {
-        return platform::appendJoint(encoding, end, size);
-    };
 }
 
 // The entry added at the end of the day's file, and its header refreshed where it stands
@@ -101,7 +97,7 @@ platform::AppendPlan dayFileAppend(const platform::FoundFile& found, const QStri
     const QStringList header = refreshedHeader(context, now);
     const DayFileHead day = readDayFileHead(file, path, header + QStringList{line});
     plan.records = {platform::encodeLines({line}, day.encoding)};
-    plan.joint = jointFor(day.encoding);
+    plan.joint = platform::appendJointFor(day.encoding);
     if (!refreshHeader)
         return plan;
     plan.wholeDue = !day.header;
@@ -132,7 +128,7 @@ platform::FileContent dayFileContent(const platform::FoundFile& old, const QStri
         content.head = platform::encodeText(header, day.encoding);
         content.keptFrom = day.head.end;
     } else {
-        content.head = platform::encodeText(header + QStringList{QString(68, u'*')}, day.encoding);
+        content.head = platform::encodeText(header + QStringList{kRule}, day.encoding);
         content.keptFrom = platform::encodeText({}, day.head.encoding).size(); // the mark
     }
     content.keptTo = old.size;

@@ -21,10 +21,6 @@ namespace {
 // disk cuts short and the write of its rest that fails stay within 4 KiB.
 constexpr qsizetype kAppendChunk = 2048;
 
-} // namespace
-
-namespace {
-
 using namespace files;
 
 // The file at the end of the way along the name, open to append to.
@@ -128,20 +124,9 @@ int overwrite(int fd, const QList<std::pair<qint64, QByteArray>>& overwrites) {
 
 AppendResult appendToFile(const QString& path, const QList<QByteArray>& records,
                           const AppendJoint& joint) {
-    AppendResult result;
-    Opened file;
-    if (const int code = openToAppend(QFile::encodeName(path), file)) {
-        refuse(result, path, code);
-        return result;
-    }
-    if (records.isEmpty())
-        return result;
-    append(file, path, records, joint, result);
-    if (!result.error.isEmpty())
-        return result;
-    if (const int failed = file.fd.close())
-        result.error = failure("write", path, describe(failed));
-    return result;
+    return appendToFile(path, [&](const FoundFile&) {
+        return AppendPlan{records, joint, {}, false};
+    });
 }
 
 PlannedAppendResult appendToFile(const QString& path,

@@ -37,10 +37,6 @@ int contentBytes(int file, const FileContent& content, qint64 from, qint64 to, Q
     return 0;
 }
 
-} // namespace
-
-namespace {
-
 // What the file's file system has free for the user, and whether it writes every block
 // anew when it is overwritten (copy on write: btrfs, ZFS, bcachefs). 0, or the error of
 // asking.
@@ -95,8 +91,13 @@ int rewriteInPlace(FileDescriptor& fd, const FileContent& content) {
         return errno;
     const qint64 oldSize = st.st_size;
     const qint64 newSize = content.size();
-    if (const int room = roomForOverwriting(fd.get(), newSize))
-        return room;
+    qint64 free = 0;
+    bool copyOnWrite = false;
+    if (const int code = freeRoom(fd.get(), free, copyOnWrite))
+        return code;
+    // Room taken ahead on a copy-on-write file system covers only what the file grows by.
+    if (copyOnWrite && free < newSize)
+        return ENOSPC;
     const int reserved = reserveSpace(fd.get(), newSize, FALLOC_FL_KEEP_SIZE);
     if (reserved != 0 && !unsupported(reserved))
         return reserved;
@@ -106,9 +107,7 @@ int rewriteInPlace(FileDescriptor& fd, const FileContent& content) {
     if (reserved != 0 && newSize > oldSize) {
         // A disk that plainly lacks the room is not asked for it byte by byte: the file is
         // left untouched.
-        qint64 free = 0;
-        bool copyOnWrite = false;
-        if (freeRoom(fd.get(), free, copyOnWrite) == 0 && free < newSize - oldSize)
+        if (free < newSize - oldSize)
             return ENOSPC;
         if (const int code = writeContent(fd.get(), content, fd.get(), oldSize, newSize, false)) {
             [[maybe_unused]] const int cut = ::ftruncate(fd.get(), off_t(oldSize));

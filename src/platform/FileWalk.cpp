@@ -125,16 +125,22 @@ void openForFlushing(Place& place) {
 }
 
 // The kernel's own open resolves the name, so that its guards hold and a file the user
-// may not write fails there; the file it opened must be the one the walk reached
+// may not open so fails there; the file it opened must be the one the walk reached
 // (kMovedAway: someone else moved, removed or replaced it in between).
-int openWalked(const QByteArray& name, int flags, const Place& place, FileDescriptor& fd,
-               struct stat& st, bool& readable) {
-    int code = openRegularFile(name, O_RDWR | flags, fd, st);
-    readable = code == 0;
-    if (code == EACCES)
-        code = openRegularFile(name, O_WRONLY | flags, fd, st);
+int openReached(const QByteArray& name, int flags, const Place& place, FileDescriptor& fd,
+                struct stat& st) {
+    int code = openRegularFile(name, flags, fd, st);
     if (code == 0 && !holdsItself(place.folder.get(), place.name, st))
         code = kMovedAway;
+    return code;
+}
+
+int openWalked(const QByteArray& name, int flags, const Place& place, FileDescriptor& fd,
+               struct stat& st, bool& readable) {
+    int code = openReached(name, O_RDWR | flags, place, fd, st);
+    readable = code == 0;
+    if (code == EACCES)
+        code = openReached(name, O_WRONLY | flags, place, fd, st);
     return code;
 }
 
@@ -159,9 +165,7 @@ void openRegularFileForReading(QFile& file, const QString& path) {
     struct stat st {};
     int code = walk(name, WalkTo::Entry, place);
     if (code == 0)
-        code = openRegularFile(name, O_RDONLY, fd, st);
-    if (code == 0 && !holdsItself(place.folder.get(), place.name, st))
-        code = kMovedAway;
+        code = openReached(name, O_RDONLY, place, fd, st);
     if (code != 0)
         fail("open", path, code);
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))

@@ -38,6 +38,11 @@ std::pair<QByteArray, QByteArray> splitName(const QByteArray& name);
 // may be read can then be flushed, listed and asked for its flags.
 void openForFlushing(Place& place);
 
+// 0, or why the file at the end of the way walked cannot be opened with `flags` as the
+// very file the walk reached.
+int openReached(const QByteArray& name, int flags, const Place& place, FileDescriptor& fd,
+                struct stat& st);
+
 // 0, or why the file at the end of the way walked cannot be opened to write, with
 // `flags` (and to read, where the user may: `readable`). ENOENT: nothing is there yet.
 int openWalked(const QByteArray& name, int flags, const Place& place, FileDescriptor& fd,

@@ -225,7 +225,7 @@ TextHead readTextHead(QIODevice& file, const QString& path, qsizetype count) {
     bool inLine = false;  // characters since the last line end
     qint64 lineStart = mark.size;
     QByteArray block;
-    for (qint64 pos = mark.size; pos + unit <= size && head.lines <= count;) {
+    for (qint64 pos = mark.size; pos + unit <= size && head.spans.size() <= count;) {
         const qint64 length = qMin(kBlock, (size - pos) / unit * unit);
         block.resize(length);
         readInto(file, path, pos, block.data(), length);
@@ -237,12 +237,11 @@ TextHead readTextHead(QIODevice& file, const QString& path, qsizetype count) {
                 lineStart = head.end;
                 continue;
             }
-            if (head.lines == count)
+            if (head.spans.size() == count)
                 return head;
             afterCr = c == u'\r';
             inLine = !isLineEnd(c);
             if (!inLine) {
-                ++head.lines;
                 head.spans.append({lineStart, pos + i - lineStart});
                 head.end = pos + i + unit;
                 lineStart = head.end;
@@ -251,8 +250,7 @@ TextHead readTextHead(QIODevice& file, const QString& path, qsizetype count) {
         pos += length;
     }
     // A last line without a line end is a line all the same.
-    if (inLine && head.lines < count) {
-        ++head.lines;
+    if (inLine && head.spans.size() < count) {
         head.spans.append({lineStart, size - lineStart});
         head.end = size;
     }
@@ -336,6 +334,12 @@ QByteArray appendJoint(TextEncoding encoding, QByteArrayView fileEnd, qint64 fil
     if (last.size() == unit && isLineEnd(unitAt(last, 0, encoding)))
         return joint;
     return joint + encodeLines({QString()}, encoding);
+}
+
+AppendJoint appendJointFor(TextEncoding encoding) {
+    return [encoding](QByteArrayView fileEnd, qint64 fileSize) {
+        return appendJoint(encoding, fileEnd, fileSize);
+    };
 }
 
 QByteArray encodeText(const QStringList& lines, TextEncoding encoding) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileWriting.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
@@ -44,9 +46,8 @@ struct LineSpan {
 // none) and where its first lines are.
 struct TextHead {
     TextEncoding encoding = TextEncoding::Utf8;
-    qsizetype lines = 0;   // of the lines asked for, how many the file has
+    QList<LineSpan> spans; // of the lines asked for, each that the file has
     qint64 end = 0;        // where the last of them ends, after its line end
-    QList<LineSpan> spans; // each of them
 };
 
 // Reads an open file from its start only as far as its first `count` lines go, a block
@@ -66,6 +67,8 @@ void saveTextFile(const QString& path, const QStringList& lines, TextEncoding en
 TextLines decodeText(const QByteArray& bytes);
 // The whole file: mark and lines.
 QByteArray encodeText(const QStringList& lines, TextEncoding encoding);
+// The joint appendJoint() makes for files in that encoding, as an append asks for it.
+AppendJoint appendJointFor(TextEncoding encoding);
 // Lines as they follow what is already in a file: no mark.
 QByteArray encodeLines(const QStringList& lines, TextEncoding encoding);
 // Text alone, as it stands within a line of a file: no mark, no line end.
